@@ -1,0 +1,15 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { AppShell } from '../shell/AppShell';
+import '../styles/app.css';
+
+const rootElement = document.getElementById('root');
+if (rootElement === null) {
+  throw new Error('The page has no #root element');
+}
+
+createRoot(rootElement).render(
+  <StrictMode>
+    <AppShell />
+  </StrictMode>,
+);
