@@ -1,0 +1,3 @@
+#include "app/start.h"
+
+int main() { return quarrow::run_app(); }

@@ -1,0 +1,49 @@
+#include "shell/ipc_handler.h"
+
+#include <string>
+
+#include "shell/bridge_script.h"
+#include "shell/ipc_message.h"
+
+namespace quarrow {
+namespace {
+
+struct HandlerData {
+  WebKitWebView* web_view;
+  IpcRouter* router;
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer user_data) {
+  auto* data = static_cast<HandlerData*>(user_data);
+  gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  std::string message = text == nullptr ? std::string() : std::string(text);
+  g_free(text);
+  const gchar* page_uri = webkit_web_view_get_uri(data->web_view);
+
+  JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  webkit_script_message_reply_ref(reply);
+  data->router->handle(message, page_uri == nullptr ? "" : page_uri, [context, reply](const CommandOutcome& outcome) {
+    auto* encoded = new std::string(encode_ipc_reply(outcome.ok, outcome.json));
+    GBytes* bytes = g_bytes_new_with_free_func(encoded->data(), encoded->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, encoded);
+    JSCValue* result = jsc_value_new_string_from_bytes(context, bytes);
+    webkit_script_message_reply_return_value(reply, result);
+    g_object_unref(result);
+    g_bytes_unref(bytes);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  });
+  return TRUE;
+}
+
+}  // namespace
+
+void connect_ipc_handler(WebKitUserContentManager* manager, WebKitWebView* web_view, IpcRouter& router) {
+  std::string name(kIpcHandlerName);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, name.c_str(), nullptr);
+  std::string signal = "script-message-with-reply-received::" + name;
+  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), new HandlerData{web_view, &router},
+                        [](gpointer data, GClosure*) { delete static_cast<HandlerData*>(data); }, GConnectFlags{});
+}
+
+}  // namespace quarrow

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include "shell/ipc_router.h"
+
+namespace quarrow {
+
+// Connects the page's script message handler to `router`; every message gets exactly one reply.
+// `router` must outlive `manager`.
+void connect_ipc_handler(WebKitUserContentManager* manager, WebKitWebView* web_view, IpcRouter& router);
+
+}  // namespace quarrow

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace quarrow {
+
+// One call from the page: {"token": "...", "operation": "...", "args": {...}}.
+struct IpcMessage {
+  std::string token;
+  std::string operation;
+  nlohmann::json arguments;  // null when the page sent none
+};
+
+// nullopt when the text is not a well-formed call.
+std::optional<IpcMessage> parse_ipc_message(std::string_view text);
+
+// How a settled call travels back to the page: one marker character, then the JSON value.
+std::string encode_ipc_reply(bool ok, std::string_view json);
+
+}  // namespace quarrow

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app/command_table.h"
+#include "shell/permissions.h"
+#include "shell/task_runner.h"
+
+namespace quarrow {
+
+struct AppState;
+
+// Routes the page's calls. Runs on the main loop: checks where the call came from and whether
+// the window may make it, answers shell operations in place and starts every command as its own
+// task, handing its reply back to the main loop. Every call gets exactly one reply.
+class IpcRouter {
+ public:
+  using Reply = std::function<void(const CommandOutcome&)>;
+  using ShellOperation = std::function<CommandOutcome(const nlohmann::json& arguments)>;
+  using MainLoopPost = std::function<void(std::function<void()>)>;
+
+  IpcRouter(std::string token, PermissionSet permissions, const CommandTable& commands, AppState& state,
+            TaskRunner& runner, MainLoopPost post_to_main_loop);
+
+  // Operations that touch the window run on the main loop, synchronously.
+  void add_shell_operation(std::string name, ShellOperation operation);
+
+  // `message` is the page's call as sent by the bridge script; `page_uri` the sending page.
+  void handle(std::string_view message, std::string_view page_uri, Reply reply);
+
+ private:
+  const std::string token_;
+  const PermissionSet permissions_;
+  const CommandTable& commands_;
+  AppState& state_;
+  TaskRunner& runner_;
+  const MainLoopPost post_to_main_loop_;
+  std::map<std::string, ShellOperation, std::less<>> shell_operations_;
+};
+
+}  // namespace quarrow

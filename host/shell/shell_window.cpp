@@ -1,0 +1,188 @@
+#include "shell/shell_window.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include <openssl/rand.h>
+
+#include "shell/app_origin.h"
+#include "shell/app_scheme.h"
+#include "shell/asset_store.h"
+#include "shell/bridge_script.h"
+#include "shell/embedded_assets.h"
+#include "shell/ipc_handler.h"
+#include "shell/ipc_router.h"
+#include "shell/navigation_policy.h"
+#include "shell/permissions.h"
+#include "shell/task_runner.h"
+#include "shell/window_icon.h"
+#include "shell/window_operations.h"
+
+namespace quarrow {
+namespace {
+
+constexpr int kWindowWidth = 390;
+constexpr int kWindowHeight = 330;
+constexpr const char* kApplicationId = "com.vornhalt.quarrow";
+
+std::optional<std::string> random_token() {
+  std::array<unsigned char, 32> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return std::nullopt;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char byte : bytes) {
+    token.push_back(kHex[byte >> 4]);
+    token.push_back(kHex[byte & 0xf]);
+  }
+  return token;
+}
+
+void post_to_main_loop(std::function<void()> work) {
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  NavigationKind kind = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? NavigationKind::kNewWindow
+                                                                              : NavigationKind::kInWindow;
+  if (decide_navigation(uri == nullptr ? "" : uri, kind) == NavigationDecision::kAllow) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+WebKitWebContext* create_web_context() {
+  gchar* data_dir = g_build_filename(g_get_user_data_dir(), kApplicationId, nullptr);
+  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), kApplicationId, nullptr);
+  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+  g_free(data_dir);
+  g_free(cache_dir);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return context;
+}
+
+WebKitSettings* create_settings() {
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+#ifndef NDEBUG
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+#endif
+  return settings;
+}
+
+#ifdef QUARROW_AUTOMATION
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer web_view) {
+  return WEBKIT_WEB_VIEW(web_view);
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer web_view) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "Quarrow");
+  webkit_application_info_set_version(info, 0, 2, 8);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), web_view);
+}
+#endif
+
+GtkWidget* create_window() {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "Quarrow");
+  gtk_window_set_role(GTK_WINDOW(window), "main");
+  gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+  gtk_window_set_default_size(GTK_WINDOW(window), kWindowWidth, kWindowHeight);
+  GdkGeometry minimum{};
+  minimum.min_width = kWindowWidth;
+  minimum.min_height = kWindowHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+
+  GdkPixbuf* icon = create_window_icon();
+  gtk_window_set_icon(GTK_WINDOW(window), icon);
+  g_object_unref(icon);
+
+  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
+    gtk_widget_set_visual(window, rgba);
+  }
+  gtk_widget_set_app_paintable(window, TRUE);
+  return window;
+}
+
+}  // namespace
+
+std::optional<std::string> run_shell(AppState& state, const CommandTable& commands) {
+  if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display";
+  std::optional<std::string> token = random_token();
+  if (!token) return "no random source for the bridge";
+
+  AssetStore assets(embedded_assets());
+  TaskRunner runner;
+  IpcRouter router(*token, PermissionSet(main_window_grants()), commands, state, runner, post_to_main_loop);
+
+  WebKitWebContext* context = create_web_context();
+  register_app_scheme(context, assets);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  std::string script = bridge_script(*token);
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+
+  WebKitSettings* settings = create_settings();
+  bool automation = false;
+#ifdef QUARROW_AUTOMATION
+  automation = true;
+#endif
+  GtkWidget* web_view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                                content, "settings", settings, "is-controlled-by-automation",
+                                                automation, nullptr));
+  g_object_unref(settings);
+  GdkRGBA transparent{0, 0, 0, 0};
+  webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(web_view), &transparent);
+  connect_ipc_handler(content, WEBKIT_WEB_VIEW(web_view), router);
+  g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+#ifdef QUARROW_AUTOMATION
+  webkit_web_context_set_automation_allowed(context, TRUE);
+  g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), web_view);
+#endif
+
+  GtkWidget* window = create_window();
+  gtk_container_add(GTK_CONTAINER(window), web_view);
+  WindowOperations operations(GTK_WINDOW(window), web_view);
+  operations.register_with(router);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web_view), std::string(kAppStartUri).c_str());
+  gtk_widget_show_all(window);
+  gtk_window_present(GTK_WINDOW(window));
+  gtk_widget_grab_focus(web_view);
+  gtk_main();
+
+  g_object_unref(content);
+  g_object_unref(context);
+  return std::nullopt;
+}
+
+}  // namespace quarrow

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/command_table.h"
+
+namespace quarrow {
+
+struct AppState;
+
+// Opens the window `main` with the embedded page and runs the event loop until it closes.
+// Returns a description of the failure when the shell cannot start.
+std::optional<std::string> run_shell(AppState& state, const CommandTable& commands);
+
+}  // namespace quarrow

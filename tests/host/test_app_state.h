@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+#include <variant>
+
+#include "api/http_client.h"
+#include "api/url.h"
+#include "app/app_state.h"
+
+namespace quarrow {
+
+inline std::unique_ptr<AppState> make_test_app_state() {
+  auto client = HttpClient::create();
+  return std::make_unique<AppState>(*parse_url("https://api.example.test/"),
+                                    std::get<std::unique_ptr<HttpClient>>(std::move(client)));
+}
+
+}  // namespace quarrow
