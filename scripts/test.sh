@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Sets everything up, builds and runs every test: host (also under sanitizers), window and interface.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+# The test build: debug, with WebDriver automation for the window tests.
+cmake --preset test
+cmake --build --preset test
+ctest --preset test
+
+# The host suite under AddressSanitizer + UndefinedBehaviorSanitizer, then ThreadSanitizer.
+for preset in asan tsan; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" --target quarrow_host_tests
+  ctest --preset "$preset" -L host
+done
+
+# The interface: unit tests, then the built page in Chromium.
+(cd ui && npm test && npm run test:e2e)
