@@ -4,7 +4,7 @@
 
 namespace quarrow {
 
-std::variant<std::unique_ptr<HttpClient>, std::string> HttpClient::create() {
+std::variant<std::unique_ptr<HttpClient>, std::string> HttpClient::create(Options) {
   if (CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
     return std::string(curl_easy_strerror(code));
   }

@@ -26,7 +26,7 @@ int run_app() {
   if (const auto* reason = std::get_if<std::string_view>(&base_url)) {
     return fail("QUARROW_API_URL must be a valid secure API endpoint: \"" + std::string(*reason) + "\"");
   }
-  auto client = HttpClient::create();
+  auto client = HttpClient::create({.extra_root_pem = std::string(kBuildExtraRootCaPem)});
   if (const auto* error = std::get_if<std::string>(&client)) {
     return fail("could not initialize the Quarrow API client: " + *error);
   }

@@ -10,7 +10,7 @@
 namespace quarrow {
 
 inline std::unique_ptr<AppState> make_test_app_state() {
-  auto client = HttpClient::create();
+  auto client = HttpClient::create({});
   return std::make_unique<AppState>(*parse_url("https://api.example.test/"),
                                     std::get<std::unique_ptr<HttpClient>>(std::move(client)));
 }

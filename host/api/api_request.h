@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "api/http_client.h"
+#include "api/url.h"
+
+namespace quarrow {
+
+inline constexpr std::string_view kCannotConstructRequest = "Could not construct the Quarrow API request";
+
+// Resolves an API path against the base URL (whose path ends in '/'): every leading '/' is
+// removed first, so a path can never name another host. nullopt when resolution fails.
+std::optional<std::string> api_url(const Url& base, std::string_view path);
+
+// A request for a path that the caller has already checked resolves.
+HttpRequest build_request(const Url& base, std::string method, std::string_view path,
+                          std::optional<std::string> bearer_token, const std::optional<nlohmann::json>& body);
+
+bool is_success_status(long status);
+// 408, 429 and 500-599.
+bool is_retryable_status(long status);
+// The standard reason phrase, or "<unknown status code>".
+std::string_view reason_phrase(long status);
+
+// The message for a failed answer: the server's `error` text as received when it is a string
+// that is not blank, else `fallback`; for 500-599 followed by " (503 Service Unavailable)".
+std::string response_error_message(const HttpResponse& response, std::string_view fallback);
+
+}  // namespace quarrow
