@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,14 +13,20 @@
 
 namespace quarrow {
 
+// Whole Unix seconds of the system clock; a clock set before 1970 reads 0.
+std::uint64_t system_clock_seconds();
+
 // The host's one shared state, handed to every command. Only `session` and `refresh_lock` change
 // after start-up; take them in the order refresh_lock, then session.
 struct AppState {
-  AppState(Url base_url, std::unique_ptr<HttpClient> client)
-      : api_base_url(std::move(base_url)), http_client(std::move(client)) {}
+  using Clock = std::function<std::uint64_t()>;
+
+  AppState(Url base_url, std::unique_ptr<HttpClient> client, Clock clock = system_clock_seconds)
+      : api_base_url(std::move(base_url)), http_client(std::move(client)), now_seconds(std::move(clock)) {}
 
   const Url api_base_url;
   const std::unique_ptr<HttpClient> http_client;
+  const Clock now_seconds;
   Guarded<std::optional<SessionState>> session;
   std::mutex refresh_lock;
 };

@@ -14,12 +14,13 @@ namespace quarrow {
 struct AppState;
 
 // A settled call: `json` is the encoded success value when `ok`, else the encoded failure value.
+// Objects keep the order in which their members were written.
 struct CommandOutcome {
   bool ok;
   std::string json;
 
-  static CommandOutcome success(const nlohmann::json& value) { return {true, value.dump()}; }
-  static CommandOutcome failure(const nlohmann::json& value) { return {false, value.dump()}; }
+  static CommandOutcome success(const nlohmann::ordered_json& value) { return {true, value.dump()}; }
+  static CommandOutcome failure(const nlohmann::ordered_json& value) { return {false, value.dump()}; }
 };
 
 // The page's commands by exact (case-sensitive) name. Bodies run on worker threads and may block.
