@@ -50,7 +50,7 @@ describe('invoke inside the host', () => {
       }
     }
     const bridge = await startPage(new RecordingHost());
-    const args = { botId: 'bot-7', interval: '5m' };
+    const args = { botId: 'bot-7', symbol: 'ES=F', timeframe: '5m' } as const;
 
     await expect(bridge.invoke('get_trading_candles', args)).resolves.toBe(answer);
     await expect(bridge.invoke('get_trading_snapshot')).resolves.toBe(answer);

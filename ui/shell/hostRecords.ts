@@ -1,0 +1,105 @@
+/** Records that cross the host bridge, with the member names the host and the trading service use. */
+
+/** The signed-in user; `role` is compared with "admin" and "viewer". */
+export interface AuthUser {
+  id: string;
+  email: string;
+  displayName: string;
+  role: string;
+}
+
+/** The failure value of `auth_restore`; every other command fails with a bare string. */
+export interface CommandError {
+  message: string;
+  retryable: boolean;
+}
+
+export interface Candle {
+  time: string;
+  open: number;
+  high: number;
+  low: number;
+  close: number;
+}
+
+export interface TradeRecord {
+  id?: number;
+  runId?: string | number;
+  symbol: string;
+  time: string;
+  candleTime?: string;
+  intent: string;
+  side: string;
+  price: number;
+  pnl: number | null;
+  reason: string;
+  stopLoss?: number;
+  takeProfit?: number;
+  requestedPrice?: number;
+}
+
+export interface BotPerformance {
+  profit: number;
+  profitPct: number;
+  winRate: number;
+  tradeCount: number;
+  drawdown: number;
+}
+
+export interface BotSettings {
+  capital: number | null;
+  maxDailyLoss: number | null;
+  maxDailyWin: number | null;
+  riskMultiplier: number;
+}
+
+export interface BotSnapshot {
+  id: string;
+  name: string;
+  status: string;
+  label: string;
+  strategy: string;
+  symbols: string[];
+  candles: Record<string, Candle[]>;
+  trades: TradeRecord[];
+  tradesByPeriod?: Partial<Record<'day' | 'week', TradeRecord[]>>;
+  interval: string;
+  updatedAt: string;
+  equity: number;
+  performance: { day: BotPerformance; week: BotPerformance; allTime?: BotPerformance };
+  settings?: BotSettings | null;
+}
+
+export interface TradingSnapshot {
+  bots?: BotSnapshot[] | null;
+  marketDate?: string;
+}
+
+export interface ChartData {
+  candles: Candle[];
+  trades: TradeRecord[];
+  sourceInterval: string;
+}
+
+export interface TradeSignal {
+  id: string | number;
+  botId: string;
+  botName: string;
+  side: string;
+  symbol: string;
+  price: number;
+  quantity: number;
+  stopLoss: number | null;
+  takeProfit: number | null;
+  time: string;
+}
+
+export interface TradingSignals {
+  signals: TradeSignal[];
+}
+
+export interface InviteResponse {
+  code: string;
+  role: string;
+  expiresAt: number;
+}
