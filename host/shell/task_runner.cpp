@@ -30,6 +30,11 @@ std::size_t TaskRunner::worker_count() const {
   return workers_;
 }
 
+std::size_t TaskRunner::idle_worker_count() const {
+  std::lock_guard lock(mutex_);
+  return idle_workers_;
+}
+
 void TaskRunner::work() {
   std::unique_lock lock(mutex_);
   while (true) {

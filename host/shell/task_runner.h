@@ -23,6 +23,7 @@ class TaskRunner {
   void run(std::function<void()> task);
 
   std::size_t worker_count() const;
+  std::size_t idle_worker_count() const;
 
  private:
   void work();

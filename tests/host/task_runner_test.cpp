@@ -35,9 +35,10 @@ TEST(TaskRunner, IdleWorkersAreReused) {
     std::promise<void> ran;
     runner.run([&] { ran.set_value(); });
     ran.get_future().wait();
+    // The worker sets the promise before it goes back to waiting; wait until it does.
+    while (runner.idle_worker_count() != 1) std::this_thread::yield();
   }
-  // A worker sets the promise before it goes idle, so the next task may still find it busy.
-  EXPECT_LE(runner.worker_count(), 2u);
+  EXPECT_EQ(runner.worker_count(), 1u);
 }
 
 TEST(TaskRunner, IdleWorkersExitAfterTheTimeout) {
