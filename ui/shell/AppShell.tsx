@@ -1,15 +1,71 @@
+import { AnimatePresence, MotionConfig } from 'motion/react-sync';
+import { useEffect, useState, useSyncExternalStore } from 'react';
+import { DashboardShell } from '../dashboard/DashboardShell';
 import { isInsideHost } from './hostBridge';
+import { RestoringView } from './RestoringView';
+import { SessionFlow, type SessionFlowState } from './sessionFlow';
+import { SignInForm } from './SignInForm';
+import { TitleBar } from './TitleBar';
+import { WindowControls } from './WindowControls';
 
+function prefersReducedMotion(): boolean {
+  return window.matchMedia('(prefers-reduced-motion)').matches;
+}
+
+/** The one view the phase shows, keyed so that a leaving view finishes its exit first. */
+function contentFor(state: SessionFlowState, flow: SessionFlow) {
+  switch (state.phase) {
+    case 'restoring':
+      return <RestoringView key="restoring" text={state.restoringText} />;
+    case 'login':
+    case 'clearing-login':
+      return (
+        <SignInForm
+          key="sign-in"
+          animateIn={state.animateIn}
+          initialError={state.restoreFailure}
+          leaving={state.phase === 'clearing-login'}
+          onSignedIn={flow.signIn}
+        />
+      );
+    case 'ready':
+      return state.user === null ? null : (
+        <DashboardShell key="dashboard" user={state.user} onSignOut={flow.signOut} />
+      );
+    default:
+      return null;
+  }
+}
+
+/** The page's root: the window frame, its title bar and whichever view the session calls for. */
 export function AppShell() {
+  // Read once: later changes of the system preference are not followed.
+  const [reducedMotion] = useState(prefersReducedMotion);
+  const [flow] = useState(() => new SessionFlow({ insideHost: isInsideHost, reducedMotion }));
+  const state = useSyncExternalStore(flow.subscribe, flow.getState);
+  // The app-updates controller belongs here: created once per root with `isInsideHost`, its state
+  // handed to the dashboard shell.
+
+  useEffect(() => {
+    flow.start();
+    return () => flow.stop();
+  }, [flow]);
+
   return (
-    <main className={`app-root ${isInsideHost ? 'native-app' : 'browser-preview'}`}>
-      <section className="placeholder-card" aria-label="Quarrow">
-        <h1 className="placeholder-card__title">Quarrow</h1>
-        <p className="placeholder-card__status">
-          <span className="placeholder-card__dot" aria-hidden="true" />
-          {isInsideHost ? 'Connected to the desktop host' : 'Browser preview'}
-        </p>
-      </section>
-    </main>
+    <MotionConfig reducedMotion={reducedMotion ? 'always' : 'never'}>
+      <main
+        className={`app-root ${isInsideHost ? 'native-app' : 'browser-preview'}`}
+        data-motion={reducedMotion ? 'reduced' : 'full'}
+      >
+        <div className={`app-frame app-frame--${state.phase}`}>
+          <div className="app-surface glass-card" aria-hidden="true" />
+          <TitleBar />
+          <WindowControls />
+          <div className="app-content">
+            <AnimatePresence mode="wait">{contentFor(state, flow)}</AnimatePresence>
+          </div>
+        </div>
+      </main>
+    </MotionConfig>
   );
 }

@@ -1,0 +1,28 @@
+import { motion } from 'motion/react-sync';
+import type { AuthUser } from '../shell/hostRecords';
+import { EXIT_EASE, STANDARD_EASE } from '../shell/motionCurves';
+
+export interface DashboardShellProps {
+  user: AuthUser;
+  onSignOut: () => void;
+}
+
+/** The signed-in screen that fills the expanded window. */
+export function DashboardShell({ user, onSignOut }: DashboardShellProps) {
+  return (
+    <motion.div
+      className="dashboard-shell"
+      initial={{ opacity: 0, filter: 'blur(5px)' }}
+      animate={{ opacity: 1, filter: 'blur(0px)' }}
+      exit={{ opacity: 0, filter: 'blur(6px)', transition: { duration: 0.4, ease: EXIT_EASE } }}
+      transition={{ duration: 0.55, ease: STANDARD_EASE }}
+    >
+      <div className="dashboard-account">
+        <span className="dashboard-account__name">{user.displayName}</span>
+        <button type="button" className="dashboard-account__sign-out" onClick={onSignOut}>
+          Sign out
+        </button>
+      </div>
+    </motion.div>
+  );
+}

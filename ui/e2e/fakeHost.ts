@@ -1,0 +1,124 @@
+import type { Page } from 'playwright-core';
+
+export interface FakeUser {
+  id: string;
+  email: string;
+  displayName: string;
+  role: string;
+}
+
+/** A scripted answer: resolve with `value` or reject with `failure`. */
+export type Answer = { value: unknown } | { failure: unknown };
+
+export interface FakeHostScript {
+  /** Answers to `auth_restore`, in order; the last one repeats. */
+  restore: Answer[];
+  login?: Answer;
+  register?: Answer;
+  /** How long auth_login and auth_register take to answer. */
+  authDelayMs?: number;
+  window: { x: number; y: number; width: number; height: number };
+  monitor: {
+    scaleFactor: number;
+    workArea: { position: { x: number; y: number }; size: { width: number; height: number } };
+  } | null;
+}
+
+export interface RecordedCall {
+  operation: string;
+  args: Record<string, unknown> | null;
+}
+
+export interface FakeHostRecord {
+  calls: RecordedCall[];
+  window: { x: number; y: number; width: number; height: number; maximized: boolean; resizable: boolean };
+}
+
+/**
+ * Runs in the page before any of its scripts: installs `window.quarrowHost` answering from `script`,
+ * with one window whose state the window operations change, and records every call on
+ * `window.fakeHostRecord`. Self-contained, since Playwright sends it to the page as source text.
+ */
+function installFakeHost(script: FakeHostScript): void {
+  const record: FakeHostRecord = {
+    calls: [],
+    window: { ...script.window, maximized: false, resizable: false },
+  };
+  const restoreAnswers = [...script.restore];
+  const settle = (answer: Answer | undefined, delayMs = 0): Promise<unknown> =>
+    new Promise((resolve, reject) => {
+      const finish = () => {
+        if (answer === undefined) reject('Nothing scripted');
+        else if ('failure' in answer) reject(answer.failure);
+        else resolve(answer.value);
+      };
+      if (delayMs > 0) setTimeout(finish, delayMs);
+      else finish();
+    });
+  const windowOperation = (operation: string, args: Record<string, unknown>): unknown => {
+    const state = record.window;
+    switch (operation) {
+      case 'window:outer_position':
+        return { x: state.x, y: state.y };
+      case 'window:inner_size':
+        return { width: state.width, height: state.height };
+      case 'window:set_position':
+        state.x = args.x as number;
+        state.y = args.y as number;
+        return null;
+      case 'window:set_size':
+        state.width = args.width as number;
+        state.height = args.height as number;
+        return null;
+      case 'window:set_resizable':
+        state.resizable = args.resizable as boolean;
+        return null;
+      case 'window:maximize':
+        state.maximized = true;
+        return null;
+      case 'window:unmaximize':
+        state.maximized = false;
+        return null;
+      case 'window:is_maximized':
+        return state.maximized;
+      case 'window:current_monitor':
+        return script.monitor === null ? null : { name: 'Fake display', position: { x: 0, y: 0 }, size: script.monitor.workArea.size, ...script.monitor };
+      default:
+        return null;
+    }
+  };
+  const invoke = (operation: string, args?: Record<string, unknown>): Promise<unknown> => {
+    record.calls.push({ operation, args: args ?? null });
+    switch (operation) {
+      case 'auth_restore':
+        return settle(restoreAnswers.length > 1 ? restoreAnswers.shift() : restoreAnswers[0]);
+      case 'auth_login':
+        return settle(script.login, script.authDelayMs);
+      case 'auth_register':
+        return settle(script.register, script.authDelayMs);
+      case 'auth_logout':
+        return settle({ value: null });
+      case 'app:version':
+        return settle({ value: '0.2.8' });
+      default:
+        return operation.startsWith('window:')
+          ? settle({ value: windowOperation(operation, args ?? {}) })
+          : settle({ failure: `Command ${operation} not found` });
+    }
+  };
+  Reflect.set(window, 'fakeHostRecord', record);
+  Reflect.set(window, 'quarrowHost', Object.freeze({ invoke }));
+}
+
+export async function addFakeHost(page: Page, script: FakeHostScript): Promise<void> {
+  await page.addInitScript(installFakeHost, script);
+}
+
+export function hostRecord(page: Page): Promise<FakeHostRecord> {
+  return page.evaluate(() => Reflect.get(window, 'fakeHostRecord') as FakeHostRecord);
+}
+
+/** The calls of one operation, oldest first. */
+export async function callsOf(page: Page, operation: string): Promise<RecordedCall[]> {
+  return (await hostRecord(page)).calls.filter((call) => call.operation === operation);
+}

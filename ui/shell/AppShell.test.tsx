@@ -1,0 +1,189 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { AuthUser } from './hostRecords';
+import { FakeHost, loadWithHost } from './testing/fakeHost';
+import { windowControlStyle } from './windowControlStyle';
+
+const ADA: AuthUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'admin' };
+
+function stubReducedMotion(reduce: boolean) {
+  const query = vi.fn((media: string) => ({ matches: reduce && media === '(prefers-reduced-motion)', media }));
+  vi.stubGlobal('matchMedia', query);
+  return query;
+}
+
+async function renderShell(host: FakeHost | null) {
+  const { AppShell } = await loadWithHost(host, () => import('./AppShell'));
+  return render(<AppShell />);
+}
+
+/** Runs the fake clock in display-frame slices, letting React draw what each slice changed. */
+async function advance(ms: number) {
+  for (let left = ms; left >= 0; left -= 16) {
+    await act(() => vi.advanceTimersByTimeAsync(Math.min(left, 16)));
+  }
+}
+
+function frameClass(): string {
+  return document.querySelector('.app-frame')?.className ?? '';
+}
+
+// One fake clock for the whole file: the animation library keeps the frame scheduler it found first.
+beforeAll(() => {
+  vi.useFakeTimers();
+});
+
+afterAll(() => {
+  vi.useRealTimers();
+});
+
+beforeEach(() => {
+  stubReducedMotion(false);
+});
+
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+  Reflect.deleteProperty(window, 'quarrowHost');
+});
+
+describe('inside the host', () => {
+  it('restores through a reconnect, opens the dashboard, and signs out to a fresh form', async () => {
+    const host = new FakeHost().handle('auth_logout', () => null);
+    let attempt = 0;
+    host.handle('auth_restore', () => {
+      attempt += 1;
+      if (attempt === 1) throw { message: 'Could not reach the Quarrow authentication server', retryable: true };
+      return ADA;
+    });
+    const { container } = await renderShell(host);
+
+    expect(container.querySelector('main')?.className).toBe('app-root native-app');
+    expect(frameClass()).toBe('app-frame app-frame--restoring');
+    expect(screen.getByRole('status').textContent).toBe('Restoring your session');
+    await advance(10);
+    expect(screen.getByRole('status').textContent).toBe('Server unavailable · reconnecting securely');
+
+    await advance(1000);
+    await advance(1000);
+    expect(frameClass()).toBe('app-frame app-frame--ready');
+    expect(screen.getByText('Ada Lovelace')).toBeTruthy();
+    expect(screen.queryByRole('status')).toBeNull();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
+    await advance(4000);
+
+    expect(frameClass()).toBe('app-frame app-frame--login');
+    expect(screen.getByRole('heading').textContent).toBe('Login to your account');
+    expect(screen.queryByText('Ada Lovelace')).toBeNull();
+    expect(host.callsOf('auth_logout')).toHaveLength(1);
+  });
+
+  it('stops restoring when the root goes away', async () => {
+    const host = new FakeHost().handle('auth_restore', () => {
+      throw { message: 'Could not reach the Quarrow authentication server', retryable: true };
+    });
+    const { unmount } = await renderShell(host);
+    await advance(500);
+
+    unmount();
+    await advance(40_000);
+
+    expect(host.callsOf('auth_restore')).toHaveLength(1);
+  });
+
+  it('shows a restore failure on the first form', async () => {
+    const host = new FakeHost().handle('auth_restore', () => {
+      throw { message: 'Could not read the saved session', retryable: false };
+    });
+    await renderShell(host);
+
+    await advance(1000);
+
+    expect(frameClass()).toBe('app-frame app-frame--login');
+    expect(screen.getByRole('alert').textContent).toBe('Could not read the saved session');
+  });
+
+  it('signs in from the form: the form stays disabled while clearing, then the dashboard opens', async () => {
+    const host = new FakeHost().handle('auth_restore', () => null).handle('auth_login', () => ADA);
+    await renderShell(host);
+    await advance(1000);
+    fireEvent.change(screen.getByLabelText('Email'), { target: { value: 'ada@example.com' } });
+    fireEvent.change(screen.getByLabelText('Password'), { target: { value: 'secret' } });
+
+    fireEvent.click(screen.getByRole('button', { name: 'Login' }));
+    await advance(100);
+
+    expect(frameClass()).toBe('app-frame app-frame--clearing-login');
+    expect((screen.getByRole('button', { name: 'Signing in…' }) as HTMLButtonElement).disabled).toBe(true);
+
+    await advance(4000);
+    expect(frameClass()).toBe('app-frame app-frame--ready');
+    expect(screen.getByText('Ada Lovelace')).toBeTruthy();
+  });
+
+  it('reads the reduced-motion preference once and marks the root with it', async () => {
+    const query = stubReducedMotion(true);
+    const host = new FakeHost().handle('auth_restore', () => null);
+    const { container } = await renderShell(host);
+    await advance(1000);
+
+    expect(container.querySelector('main')?.dataset.motion).toBe('reduced');
+    expect(query).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['Minimize window', 'window:minimize'],
+    ['Maximize window', 'window:toggle_maximize'],
+    ['Close window', 'window:close'],
+  ])('"%s" calls %s', async (label, operation) => {
+    const host = new FakeHost().handle('auth_restore', () => null);
+    await renderShell(host);
+
+    fireEvent.click(screen.getByRole('button', { name: label }));
+    await advance(0);
+
+    expect(host.callsOf(operation)).toHaveLength(1);
+  });
+});
+
+describe('browser preview', () => {
+  it('shows the sign-in card at once, with inert window buttons and a title bar for dragging', async () => {
+    const { container } = await renderShell(null);
+
+    expect(container.querySelector('main')?.className).toBe('app-root browser-preview');
+    expect(frameClass()).toBe('app-frame app-frame--login');
+    expect(screen.getByRole('heading').textContent).toBe('Login to your account');
+    const titleBar = container.querySelector('.app-titlebar');
+    expect(titleBar?.textContent).toBe('Mute the noise');
+    expect(titleBar?.hasAttribute('data-drag-region')).toBe(true);
+    expect(titleBar?.querySelector('.app-titlebar__name')?.hasAttribute('data-drag-region')).toBe(true);
+    // Windows-style in the test browser, in the order minimize, maximize, close.
+    const controls = screen.getByRole('group', { name: 'Window controls' });
+    expect(controls.className).toBe('window-controls window-controls--windows');
+    const labels = [...controls.querySelectorAll('button')].map((button) => button.getAttribute('aria-label'));
+    expect(labels).toEqual(['Minimize window', 'Maximize window', 'Close window']);
+
+    for (const label of labels) fireEvent.click(screen.getByRole('button', { name: label! }));
+    await advance(5000);
+
+    expect(frameClass()).toBe('app-frame app-frame--login');
+  });
+});
+
+describe('windowControlStyle', () => {
+  const windowsAgent = 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko)';
+  const macAgent = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 14_5) AppleWebKit/605.1.15 (KHTML, like Gecko)';
+  it.each([
+    { platform: 'MacIntel', userAgent: windowsAgent, style: 'mac' },
+    { platform: 'iPhone', userAgent: windowsAgent, style: 'mac' },
+    { platform: 'iPad', userAgent: windowsAgent, style: 'mac' },
+    { platform: 'Win32', userAgent: macAgent, style: 'windows' },
+    { platform: 'Linux x86_64', userAgent: macAgent, style: 'windows' },
+    { platform: 'macos', userAgent: windowsAgent, style: 'windows' },
+    { platform: '', userAgent: macAgent, style: 'mac' },
+    { platform: '', userAgent: windowsAgent, style: 'windows' },
+  ])('platform "$platform" gives $style-style buttons', ({ platform, userAgent, style }) => {
+    expect(windowControlStyle({ platform, userAgent })).toBe(style);
+  });
+});

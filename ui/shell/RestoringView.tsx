@@ -1,0 +1,19 @@
+import { motion } from 'motion/react-sync';
+import { DEFAULT_FADE } from './motionCurves';
+
+/** The spinner and its text while the saved session is being restored. */
+export function RestoringView({ text }: { text: string }) {
+  return (
+    <motion.div
+      className="auth-restoring"
+      role="status"
+      initial={{ opacity: 0 }}
+      animate={{ opacity: 1 }}
+      exit={{ opacity: 0 }}
+      transition={DEFAULT_FADE}
+    >
+      <span className="auth-restoring__spinner" aria-hidden="true" />
+      <p className="auth-restoring__text">{text}</p>
+    </motion.div>
+  );
+}
