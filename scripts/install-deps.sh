@@ -10,6 +10,7 @@ debian_packages=(
   libgtest-dev libgmock-dev
   nodejs
   xvfb xauth x11-utils dbus dbus-x11 gnome-keyring webkit2gtk-driver chromium
+  mingw-w64 wine wine64 googletest
 )
 
 missing=()

@@ -1,0 +1,143 @@
+#include "session/utf16.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace quarrow {
+namespace {
+
+bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+EncodingError invalid_utf8_at(std::size_t offset) {
+  return {"invalid UTF-8 at byte " + std::to_string(offset)};
+}
+
+// Appends the UTF-8 form of a code point that is not a surrogate.
+void append_utf8(std::string& out, char32_t code_point) {
+  if (code_point < 0x80) {
+    out += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    out += static_cast<char>(0xC0 | (code_point >> 6));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    out += static_cast<char>(0xE0 | (code_point >> 12));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code_point >> 18));
+    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+}
+
+std::variant<std::u16string, EncodingError> utf8_to_utf16(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<std::uint8_t>(utf8[i]);
+    std::size_t length = 0;
+    char32_t code_point = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+      length = 1;
+      code_point = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code_point = lead & 0x1F;
+      minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code_point = lead & 0x0F;
+      minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code_point = lead & 0x07;
+      minimum = 0x10000;
+    } else {
+      return invalid_utf8_at(i);
+    }
+    if (utf8.size() - i < length) return invalid_utf8_at(i);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto continuation = static_cast<std::uint8_t>(utf8[i + k]);
+      if ((continuation & 0xC0) != 0x80) return invalid_utf8_at(i);
+      code_point = (code_point << 6) | (continuation & 0x3F);
+    }
+    if (code_point < minimum || code_point > 0x10FFFF || is_high_surrogate(code_point) ||
+        is_low_surrogate(code_point)) {
+      return invalid_utf8_at(i);
+    }
+    if (code_point < 0x10000) {
+      out += static_cast<char16_t>(code_point);
+    } else {
+      const char32_t offset = code_point - 0x10000;
+      out += static_cast<char16_t>(0xD800 + (offset >> 10));
+      out += static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::string utf16_to_le_bytes(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size() * 2);
+  for (const char16_t unit : utf16) {
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+  }
+  return out;
+}
+
+std::variant<std::u16string, EncodingError> utf16_from_le_bytes(std::string_view bytes) {
+  if (bytes.size() % 2 != 0) {
+    return EncodingError{"UTF-16 data of odd length (" + std::to_string(bytes.size()) + " bytes)"};
+  }
+  std::u16string out;
+  out.reserve(bytes.size() / 2);
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    out += static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                 (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::variant<std::string, EncodingError> utf16_to_utf8(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    const char32_t unit = utf16[i];
+    if (is_low_surrogate(unit)) {
+      return EncodingError{"unpaired UTF-16 surrogate at code unit " + std::to_string(i)};
+    }
+    if (!is_high_surrogate(unit)) {
+      append_utf8(out, unit);
+      continue;
+    }
+    if (i + 1 == utf16.size() || !is_low_surrogate(utf16[i + 1])) {
+      return EncodingError{"unpaired UTF-16 surrogate at code unit " + std::to_string(i)};
+    }
+    append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+    ++i;
+  }
+  return out;
+}
+
+std::variant<std::string, EncodingError> utf8_to_utf16le(std::string_view utf8) {
+  auto utf16 = utf8_to_utf16(utf8);
+  if (auto* error = std::get_if<EncodingError>(&utf16)) return std::move(*error);
+  return utf16_to_le_bytes(std::get<std::u16string>(utf16));
+}
+
+std::variant<std::string, EncodingError> utf16le_to_utf8(std::string_view bytes) {
+  auto utf16 = utf16_from_le_bytes(bytes);
+  if (auto* error = std::get_if<EncodingError>(&utf16)) return std::move(*error);
+  return utf16_to_utf8(std::get<std::u16string>(utf16));
+}
+
+}  // namespace quarrow
