@@ -13,8 +13,9 @@ namespace quarrow {
 
 inline constexpr std::string_view kCannotConstructRequest = "Could not construct the Quarrow API request";
 
-// Resolves an API path against the base URL (whose path ends in '/'): every leading '/' is
-// removed first, so a path can never name another host. nullopt when resolution fails.
+// Resolves an API path against the base URL (whose path ends in '/') as a WHATWG relative
+// reference: every leading '/' is removed first, so a path can never name another host. nullopt
+// when resolution fails, when the path is not UTF-8, or when the result has another origin.
 std::optional<std::string> api_url(const Url& base, std::string_view path);
 
 // A request for a path that the caller has already checked resolves.
@@ -27,8 +28,9 @@ bool is_retryable_status(long status);
 // The standard reason phrase, or "<unknown status code>".
 std::string_view reason_phrase(long status);
 
-// The message for a failed answer: the server's `error` text as received when it is a string
-// that is not blank, else `fallback`; for 500-599 followed by " (503 Service Unavailable)".
+// The message for a failed answer: the server's `error` text as received when the body arrived
+// whole and `error` is a string that is not only Unicode White_Space, else `fallback`; for
+// 500-599 followed by " (503 Service Unavailable)" (" (599 <unknown status code>)").
 std::string response_error_message(const HttpResponse& response, std::string_view fallback);
 
 }  // namespace quarrow

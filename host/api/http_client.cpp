@@ -1,26 +1,424 @@
 #include "api/http_client.h"
 
-#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+#include "api/url.h"
 
 namespace quarrow {
 
-std::variant<std::unique_ptr<HttpClient>, std::string> HttpClient::create(Options) {
+// Defined in the source generated at build time from the public root set.
+std::string_view built_in_root_certificates_pem();
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMaxRedirects = 10;
+constexpr std::size_t kMaxIdleHandles = 8;
+constexpr char kUserAgent[] = "Quarrow/" QUARROW_VERSION;
+
+using ShareLocks = std::array<std::mutex, CURL_LOCK_DATA_LAST>;
+
+void lock_share_data(CURL*, curl_lock_data data, curl_lock_access, void* locks) {
+  static_cast<ShareLocks*>(locks)->at(data).lock();
+}
+
+void unlock_share_data(CURL*, curl_lock_data data, void* locks) {
+  static_cast<ShareLocks*>(locks)->at(data).unlock();
+}
+
+std::string first_environment_value(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
+}
+
+// Adds the certificates of a PEM text to `store`; how many were added.
+int add_pem_certificates(X509_STORE* store, std::string_view pem) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  STACK_OF(X509_INFO)* entries = bio != nullptr ? PEM_X509_INFO_read_bio(bio, nullptr, nullptr, nullptr) : nullptr;
+  BIO_free(bio);
+  int added = 0;
+  for (int i = 0; entries != nullptr && i < sk_X509_INFO_num(entries); ++i) {
+    X509* certificate = sk_X509_INFO_value(entries, i)->x509;
+    if (certificate != nullptr && X509_STORE_add_cert(store, certificate) == 1) ++added;
+  }
+  sk_X509_INFO_pop_free(entries, X509_INFO_free);
+  // The reader leaves "no start line" and the like behind, which later TLS calls would see.
+  ERR_clear_error();
+  return added;
+}
+
+// The built-in roots plus `extra_pem`; the text on failure describes it.
+std::variant<X509_STORE*, std::string> load_trusted_roots(std::string_view extra_pem) {
+  X509_STORE* store = X509_STORE_new();
+  if (store == nullptr) return std::string("could not create the trusted root store");
+  if (add_pem_certificates(store, built_in_root_certificates_pem()) == 0) {
+    X509_STORE_free(store);
+    return std::string("the built-in root certificates could not be read");
+  }
+  if (extra_pem.find_first_not_of(" \t\r\n") != std::string_view::npos && add_pem_certificates(store, extra_pem) == 0) {
+    X509_STORE_free(store);
+    return std::string("the extra root certificate is not a PEM certificate");
+  }
+  return store;
+}
+
+// Makes a new TLS connection (to the server or to an HTTPS proxy) trust exactly `roots`.
+CURLcode use_trusted_roots(CURL*, void* ssl_context, void* roots) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_context), static_cast<X509_STORE*>(roots));
+  return CURLE_OK;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view trim_header_space(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n";
+  const auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+// The code of a status line such as "HTTP/1.1 200 OK\r\n".
+std::optional<long> parse_status_line(std::string_view line) {
+  if (!line.starts_with("HTTP/")) return std::nullopt;
+  const auto space = line.find(' ');
+  if (space == std::string_view::npos || line.size() < space + 4) return std::nullopt;
+  long code = 0;
+  for (char digit : line.substr(space + 1, 3)) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    code = code * 10 + (digit - '0');
+  }
+  return code;
+}
+
+bool is_followed_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Location values are bytes; non-ASCII ones are percent-encoded so that the URL parser always
+// gets valid input and yields the URL that the server meant.
+std::string percent_encode_non_ascii(std::string_view text) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0xF];
+    }
+  }
+  return encoded;
+}
+
+bool is_valid_header_value(std::string_view value) {
+  return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+// What one transfer received, filled by the libcurl callbacks.
+struct Received {
+  std::optional<long> status;  // of the final (non-1xx) answer, once its status line arrived
+  std::optional<std::string> location;
+  bool in_header_block = false;
+  std::string body;
+};
+
+std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& received = *static_cast<Received*>(user);
+  const std::string_view line(data, size * count);
+  if (const auto status = parse_status_line(line)) {
+    received.status = *status >= 200 ? status : std::nullopt;
+    received.location.reset();
+    received.in_header_block = true;
+  } else if (trim_header_space(line).empty()) {
+    received.in_header_block = false;
+  } else if (received.in_header_block) {
+    const auto colon = line.find(':');
+    if (colon != std::string_view::npos && equals_ignoring_ascii_case(line.substr(0, colon), "Location")) {
+      received.location = std::string(trim_header_space(line.substr(colon + 1)));
+    }
+  }
+  return size * count;
+}
+
+std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<Received*>(user)->body.append(data, size * count);
+  return size * count;
+}
+
+// Applies options to a fresh or reset handle, remembering the first that libcurl refuses.
+class HandleSetup {
+ public:
+  explicit HandleSetup(CURL* handle) : handle_(handle) {}
+
+  template <typename Value>
+  void operator()(CURLoption option, Value value) {
+    const CURLcode code = curl_easy_setopt(handle_, option, value);
+    if (result_ == CURLE_OK) result_ = code;
+  }
+
+  CURLcode result() const { return result_; }
+
+ private:
+  CURL* handle_;
+  CURLcode result_ = CURLE_OK;
+};
+
+class HeaderList {
+ public:
+  HeaderList() = default;
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+  ~HeaderList() { curl_slist_free_all(list_); }
+
+  bool add(const std::string& line) {
+    curl_slist* extended = curl_slist_append(list_, line.c_str());
+    if (extended == nullptr) return false;
+    list_ = extended;
+    return true;
+  }
+
+  curl_slist* get() const { return list_; }
+
+ private:
+  curl_slist* list_ = nullptr;
+};
+
+}  // namespace
+
+struct HttpClient::Hop {
+  const Url& url;
+  const std::string& method;
+  const std::string* json_body;  // nullptr: no body
+  const std::string* bearer_token;  // nullptr: no Authorization header on this hop
+  Clock::time_point deadline;
+};
+
+struct HttpClient::Answer {
+  HttpResponse response;
+  std::optional<std::string> location;
+};
+
+std::variant<std::unique_ptr<HttpClient>, std::string> HttpClient::create(Options options) {
   if (CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
     return std::string(curl_easy_strerror(code));
   }
-  curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
   if (info == nullptr || info->ssl_version == nullptr) {
     return std::string("libcurl was built without TLS support");
   }
-  CURLSH* share = curl_share_init();
-  if (share == nullptr) {
-    return std::string("could not create the connection cache");
+  if (info->version_num < 0x075500 || !std::string_view(info->ssl_version).starts_with("OpenSSL/")) {
+    return std::string("libcurl 7.85 or later with OpenSSL is required, found libcurl ") + info->version + " with " +
+           info->ssl_version;
   }
-  return std::unique_ptr<HttpClient>(new HttpClient(share));
+  auto trusted_roots = load_trusted_roots(options.extra_root_pem);
+  if (auto* error = std::get_if<std::string>(&trusted_roots)) return std::move(*error);
+  const std::string all_proxy = first_environment_value({"ALL_PROXY", "all_proxy"});
+  std::string https_proxy = first_environment_value({"HTTPS_PROXY", "https_proxy"});
+  std::string http_proxy = first_environment_value({"HTTP_PROXY", "http_proxy"});
+  Proxies proxies{
+      .for_https = https_proxy.empty() ? all_proxy : std::move(https_proxy),
+      .for_http = http_proxy.empty() ? all_proxy : std::move(http_proxy),
+      .no_proxy = first_environment_value({"NO_PROXY", "no_proxy"}),
+  };
+  std::unique_ptr<HttpClient> client(
+      new HttpClient(std::move(options), std::move(proxies), std::get<X509_STORE*>(trusted_roots)));
+  if (auto error = client->share_caches()) return std::move(*error);
+  return client;
 }
 
-HttpClient::HttpClient(CURLSH* share) : share_(share) {}
+HttpClient::HttpClient(Options options, Proxies proxies, X509_STORE* trusted_roots)
+    : options_(std::move(options)), proxies_(std::move(proxies)), trusted_roots_(trusted_roots) {}
 
-HttpClient::~HttpClient() { curl_share_cleanup(share_); }
+HttpClient::~HttpClient() {
+  for (CURL* handle : idle_handles_) curl_easy_cleanup(handle);
+  if (share_ != nullptr) curl_share_cleanup(share_);
+  X509_STORE_free(trusted_roots_);
+}
+
+std::optional<std::string> HttpClient::share_caches() {
+  share_ = curl_share_init();
+  if (share_ == nullptr) return "could not create the shared DNS and TLS session caches";
+  for (CURLSHcode code : {
+           curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, lock_share_data),
+           curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlock_share_data),
+           curl_share_setopt(share_, CURLSHOPT_USERDATA, &share_locks_),
+           curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS),
+           curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION),
+       }) {
+    if (code != CURLSHE_OK) return std::string("could not share the DNS and TLS session caches: ") + curl_share_strerror(code);
+  }
+  return std::nullopt;
+}
+
+std::variant<HttpResponse, TransportFailure> HttpClient::send(const HttpRequest& request) const {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(options_.total_timeout_ms);
+  auto url = parse_url(request.url);
+  if (!url || (url->scheme != "https" && url->scheme != "http")) {
+    return TransportFailure{"the request URL is not an absolute http(s) URL"};
+  }
+  if (request.bearer_token && !is_valid_header_value(*request.bearer_token)) {
+    return TransportFailure{"the bearer token cannot be sent in a header"};
+  }
+  url->fragment.reset();
+  const std::string origin = url->origin();
+  std::string method = request.method;
+  const std::string* json_body = request.json_body ? &*request.json_body : nullptr;
+  bool same_origin_so_far = true;
+
+  for (int redirects = 0;; ++redirects) {
+    same_origin_so_far = same_origin_so_far && url->origin() == origin;
+    const Hop hop{
+        .url = *url,
+        .method = method,
+        .json_body = json_body,
+        .bearer_token = same_origin_so_far && request.bearer_token ? &*request.bearer_token : nullptr,
+        .deadline = deadline,
+    };
+    auto result = transfer(hop);
+    if (auto* failure = std::get_if<TransportFailure>(&result)) return std::move(*failure);
+    auto& answer = std::get<Answer>(result);
+    const long status = answer.response.status;
+    if (!is_followed_redirect(status) || !answer.location || !answer.response.body_complete) {
+      return std::move(answer.response);
+    }
+    if (redirects == kMaxRedirects) return TransportFailure{"more than 10 redirects in a row"};
+    auto next = parse_url(percent_encode_non_ascii(*answer.location), &*url);
+    if (!next) return TransportFailure{"the redirect location is not a valid URL"};
+    if (next->scheme != "https") return TransportFailure{"a redirect to a non-https URL was refused"};
+    next->fragment.reset();
+    if ((status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST")) {
+      method = "GET";
+      json_body = nullptr;
+    }
+    url = std::move(next);
+  }
+}
+
+std::variant<HttpClient::Answer, TransportFailure> HttpClient::transfer(const Hop& hop) const {
+  const long remaining_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(hop.deadline - Clock::now()).count();
+  if (remaining_ms <= 0) return TransportFailure{"the time limit of the request was reached"};
+
+  HeaderList headers;
+  bool headers_built = headers.add("Accept: */*") && headers.add("Expect:") &&
+                       headers.add(hop.json_body ? "Content-Type: application/json" : "Content-Type:");
+  if (hop.bearer_token) headers_built = headers_built && headers.add("Authorization: Bearer " + *hop.bearer_token);
+  if (!headers_built) return TransportFailure{"out of memory for the request headers"};
+
+  CURL* handle = acquire_handle();
+  if (handle == nullptr) return TransportFailure{"could not create a transfer handle"};
+
+  const std::string url = hop.url.href();
+  const std::string& proxy = hop.url.scheme == "https" ? proxies_.for_https : proxies_.for_http;
+  Received received;
+  char error[CURL_ERROR_SIZE] = {};
+
+  HandleSetup set(handle);
+  set(CURLOPT_SHARE, share_);
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  // No file or directory of certificates, not even libcurl's default: the store comes from
+  // use_trusted_roots.
+  set(CURLOPT_CAINFO, nullptr);
+  set(CURLOPT_CAPATH, nullptr);
+  set(CURLOPT_PROXY_CAINFO, nullptr);
+  set(CURLOPT_PROXY_CAPATH, nullptr);
+  set(CURLOPT_SSL_CTX_FUNCTION, use_trusted_roots);
+  set(CURLOPT_SSL_CTX_DATA, trusted_roots_);
+  set(CURLOPT_PROXY, proxy.c_str());
+  set(CURLOPT_NOPROXY, proxies_.no_proxy.c_str());
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  set(CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  set(CURLOPT_CONNECTTIMEOUT_MS, std::min(options_.connect_timeout_ms, remaining_ms));
+  set(CURLOPT_TIMEOUT_MS, remaining_ms);
+  set(CURLOPT_USERAGENT, kUserAgent);
+  set(CURLOPT_HTTPHEADER, headers.get());
+  if (hop.json_body) {
+    set(CURLOPT_POST, 1L);
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.json_body->size()));
+    set(CURLOPT_POSTFIELDS, hop.json_body->data());
+    if (hop.method != "POST") set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+  } else if (hop.method == "POST") {
+    set(CURLOPT_POST, 1L);
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    set(CURLOPT_POSTFIELDS, "");
+  } else if (hop.method == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else if (hop.method != "GET") {
+    set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+  }
+  set(CURLOPT_HEADERFUNCTION, on_header_line);
+  set(CURLOPT_HEADERDATA, &received);
+  set(CURLOPT_WRITEFUNCTION, on_body_data);
+  set(CURLOPT_WRITEDATA, &received);
+  set(CURLOPT_ERRORBUFFER, error);
+
+  const CURLcode code = set.result() == CURLE_OK ? curl_easy_perform(handle) : set.result();
+  release_handle(handle);
+
+  if (code == CURLE_OK && received.status) {
+    return Answer{HttpResponse{*received.status, std::move(received.body), true}, std::move(received.location)};
+  }
+  if (code != CURLE_OK && received.status) {
+    return Answer{HttpResponse{*received.status, std::move(received.body), false}, std::nullopt};
+  }
+  std::string detail = code == CURLE_OK ? "the answer had no status line" : curl_easy_strerror(code);
+  if (error[0] != '\0') detail.append(": ").append(error);
+  return TransportFailure{std::move(detail)};
+}
+
+CURL* HttpClient::acquire_handle() const {
+  {
+    std::lock_guard lock(idle_handles_mutex_);
+    if (!idle_handles_.empty()) {
+      CURL* handle = idle_handles_.back();
+      idle_handles_.pop_back();
+      return handle;
+    }
+  }
+  return curl_easy_init();
+}
+
+void HttpClient::release_handle(CURL* handle) const {
+  // Drops the options (they point at this request's data) but keeps the open connections.
+  curl_easy_reset(handle);
+  {
+    std::lock_guard lock(idle_handles_mutex_);
+    if (idle_handles_.size() < kMaxIdleHandles) {
+      idle_handles_.push_back(handle);
+      return;
+    }
+  }
+  curl_easy_cleanup(handle);
+}
 
 }  // namespace quarrow
