@@ -8,7 +8,8 @@
 #include "app/api_base_url.h"
 #include "app/app_state.h"
 #include "app/build_config.h"
-#include "app/command_table.h"
+#include "app/commands.h"
+#include "session/secret_service_vault.h"
 #include "shell/shell_window.h"
 
 namespace quarrow {
@@ -31,8 +32,9 @@ int run_app() {
     return fail("could not initialize the Quarrow API client: " + *error);
   }
 
-  AppState state(std::get<Url>(std::move(base_url)), std::get<std::unique_ptr<HttpClient>>(std::move(client)));
-  CommandTable commands;
+  AppState state(std::get<Url>(std::move(base_url)), std::get<std::unique_ptr<HttpClient>>(std::move(client)),
+                 std::make_unique<SecretServiceVault>());
+  CommandTable commands = build_command_table();
   if (auto error = run_shell(state, commands)) {
     return fail("error while running Quarrow: " + *error);
   }

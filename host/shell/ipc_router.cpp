@@ -36,6 +36,13 @@ IpcRouter::IpcRouter(std::string token, PermissionSet permissions, const Command
       post_to_main_loop_(std::move(post_to_main_loop)) {}
 
 void IpcRouter::add_shell_operation(std::string name, ShellOperation operation) {
+  add_deferred_shell_operation(std::move(name), [operation = std::move(operation)](const nlohmann::json& arguments,
+                                                                                   Reply reply) {
+    reply(settle([&] { return operation(arguments); }));
+  });
+}
+
+void IpcRouter::add_deferred_shell_operation(std::string name, DeferredShellOperation operation) {
   shell_operations_.insert_or_assign(std::move(name), std::move(operation));
 }
 
@@ -54,7 +61,7 @@ void IpcRouter::handle(std::string_view message, std::string_view page_uri, Repl
     return;
   }
   if (auto operation = shell_operations_.find(call->operation); operation != shell_operations_.end()) {
-    reply(settle([&] { return operation->second(call->arguments); }));
+    operation->second(call->arguments, std::move(reply));
     return;
   }
   const CommandTable::Handler* handler = commands_.find(call->operation);

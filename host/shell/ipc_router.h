@@ -22,6 +22,8 @@ class IpcRouter {
  public:
   using Reply = std::function<void(const CommandOutcome&)>;
   using ShellOperation = std::function<CommandOutcome(const nlohmann::json& arguments)>;
+  // Answers later, on the main loop, by calling the reply exactly once.
+  using DeferredShellOperation = std::function<void(const nlohmann::json& arguments, Reply reply)>;
   using MainLoopPost = std::function<void(std::function<void()>)>;
 
   IpcRouter(std::string token, PermissionSet permissions, const CommandTable& commands, AppState& state,
@@ -29,6 +31,7 @@ class IpcRouter {
 
   // Operations that touch the window run on the main loop, synchronously.
   void add_shell_operation(std::string name, ShellOperation operation);
+  void add_deferred_shell_operation(std::string name, DeferredShellOperation operation);
 
   // `message` is the page's call as sent by the bridge script; `page_uri` the sending page.
   void handle(std::string_view message, std::string_view page_uri, Reply reply);
@@ -40,7 +43,7 @@ class IpcRouter {
   AppState& state_;
   TaskRunner& runner_;
   const MainLoopPost post_to_main_loop_;
-  std::map<std::string, ShellOperation, std::less<>> shell_operations_;
+  std::map<std::string, DeferredShellOperation, std::less<>> shell_operations_;
 };
 
 }  // namespace quarrow

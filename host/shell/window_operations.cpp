@@ -14,6 +14,9 @@ json size(int width, int height) { return {{"width", width}, {"height", height}}
 
 int to_logical(std::int64_t physical, int scale) { return static_cast<int>(physical / scale); }
 
+// How long a move or resize may wait for the window to get there.
+constexpr guint kSettleTimeoutMs = 250;
+
 template <typename Operation>
 IpcRouter::ShellOperation with_arguments(std::string name, Operation operation) {
   return [name = std::move(name), operation](const json& arguments) {
@@ -29,16 +32,67 @@ IpcRouter::ShellOperation with_arguments(std::string name, Operation operation) 
 }  // namespace
 
 WindowOperations::WindowOperations(GtkWindow* window, GtkWidget* web_view)
-    : window_(window), web_view_(GTK_WIDGET(g_object_ref(web_view))) {
+    : window_(GTK_WINDOW(g_object_ref(window))), web_view_(GTK_WIDGET(g_object_ref(web_view))) {
   gtk_widget_add_events(web_view_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
   press_handler_ = g_signal_connect(web_view_, "button-press-event", G_CALLBACK(on_button_event), this);
   release_handler_ = g_signal_connect(web_view_, "button-release-event", G_CALLBACK(on_button_event), this);
+  configure_handler_ = g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
 }
 
 WindowOperations::~WindowOperations() {
   g_signal_handler_disconnect(web_view_, press_handler_);
   g_signal_handler_disconnect(web_view_, release_handler_);
+  g_signal_handler_disconnect(window_, configure_handler_);
+  if (settle_timer_ != 0) g_source_remove(settle_timer_);
   g_object_unref(web_view_);
+  g_object_unref(window_);
+}
+
+gboolean WindowOperations::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
+  static_cast<WindowOperations*>(self)->answer_applied_changes(false);
+  return FALSE;
+}
+
+gboolean WindowOperations::on_settle_timeout(gpointer self) {
+  auto* operations = static_cast<WindowOperations*>(self);
+  operations->settle_timer_ = 0;
+  operations->answer_applied_changes(true);
+  return G_SOURCE_REMOVE;
+}
+
+bool WindowOperations::is_applied(const PendingChange& change) const {
+  int a = 0, b = 0;
+  if (change.position) {
+    gtk_window_get_position(window_, &a, &b);
+  } else {
+    gtk_window_get_size(window_, &a, &b);
+  }
+  return a == change.x && b == change.y;
+}
+
+void WindowOperations::await(PendingChange change) {
+  if (is_applied(change)) {
+    change.reply(CommandOutcome::success(nullptr));
+    return;
+  }
+  pending_.push_back(std::move(change));
+  if (settle_timer_ != 0) g_source_remove(settle_timer_);
+  settle_timer_ = g_timeout_add(kSettleTimeoutMs, on_settle_timeout, this);
+}
+
+void WindowOperations::answer_applied_changes(bool all) {
+  std::vector<PendingChange> answered;
+  std::erase_if(pending_, [&](PendingChange& change) {
+    if (!all && !is_applied(change)) return false;
+    answered.push_back(std::move(change));
+    return true;
+  });
+  if (pending_.empty() && settle_timer_ != 0) {
+    g_source_remove(settle_timer_);
+    settle_timer_ = 0;
+  }
+  // The window manager may place the window elsewhere than asked; the request itself succeeded.
+  for (PendingChange& change : answered) change.reply(CommandOutcome::success(nullptr));
 }
 
 gboolean WindowOperations::on_button_event(GtkWidget*, GdkEventButton* event, gpointer self) {
@@ -72,20 +126,31 @@ void WindowOperations::register_with(IpcRouter& router) {
     gtk_window_get_size(window_, &width, &height);
     return CommandOutcome::success(size(width * scale(), height * scale()));
   });
-  router.add_shell_operation("window:set_position",
-                             with_arguments("window:set_position", [this](const ArgumentReader& args) {
-                               std::int64_t x = args.integer("x"), y = args.integer("y");
-                               gtk_window_move(window_, to_logical(x, scale()), to_logical(y, scale()));
-                               return CommandOutcome::success(nullptr);
-                             }));
-  router.add_shell_operation("window:set_size", with_arguments("window:set_size", [this](const ArgumentReader& args) {
-                               std::int64_t width = args.integer("width"), height = args.integer("height");
-                               if (width <= 0 || height <= 0) {
-                                 return CommandOutcome::failure("window size must be positive");
-                               }
-                               gtk_window_resize(window_, to_logical(width, scale()), to_logical(height, scale()));
-                               return CommandOutcome::success(nullptr);
-                             }));
+  router.add_deferred_shell_operation("window:set_position", [this](const json& arguments, IpcRouter::Reply reply) {
+    try {
+      ArgumentReader args("window:set_position", arguments);
+      int x = to_logical(args.integer("x"), scale()), y = to_logical(args.integer("y"), scale());
+      gtk_window_move(window_, x, y);
+      await({true, x, y, std::move(reply)});
+    } catch (const ArgumentError& error) {
+      reply(CommandOutcome::failure(error.what()));
+    }
+  });
+  router.add_deferred_shell_operation("window:set_size", [this](const json& arguments, IpcRouter::Reply reply) {
+    try {
+      ArgumentReader args("window:set_size", arguments);
+      std::int64_t width = args.integer("width"), height = args.integer("height");
+      if (width <= 0 || height <= 0) {
+        reply(CommandOutcome::failure("window size must be positive"));
+        return;
+      }
+      int logical_width = to_logical(width, scale()), logical_height = to_logical(height, scale());
+      gtk_window_resize(window_, logical_width, logical_height);
+      await({false, logical_width, logical_height, std::move(reply)});
+    } catch (const ArgumentError& error) {
+      reply(CommandOutcome::failure(error.what()));
+    }
+  });
   router.add_shell_operation("window:set_resizable",
                              with_arguments("window:set_resizable", [this](const ArgumentReader& args) {
                                gtk_window_set_resizable(window_, args.boolean("resizable"));

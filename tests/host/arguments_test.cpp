@@ -47,6 +47,8 @@ struct Case {
   const char* failing_key;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.command << " " << c.arguments; }
+
 class ArgumentDecoding : public ::testing::TestWithParam<Case> {};
 
 CommandTable table_with_echo_bodies(int& body_runs) {

@@ -1,0 +1,19 @@
+#include "app/commands.h"
+
+#include "session/auth_commands.h"
+#include "trading/account_invites.h"
+#include "trading/bot_control.h"
+#include "trading/trading_queries.h"
+
+namespace quarrow {
+
+CommandTable build_command_table() {
+  CommandTable table;
+  add_auth_commands(table);
+  add_trading_query_commands(table);
+  add_bot_control_commands(table);
+  add_account_invite_command(table);
+  return table;
+}
+
+}  // namespace quarrow

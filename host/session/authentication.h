@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "api/http_client.h"
+#include "app/result.h"
+#include "session/auth_response.h"
+
+namespace quarrow {
+
+struct AppState;
+
+inline constexpr std::string_view kAuthServerUnreachable = "Could not reach the Quarrow authentication server";
+inline constexpr std::string_view kAuthFailed = "Authentication failed";
+inline constexpr std::string_view kAuthInvalidResponse = "The authentication server returned an invalid response";
+inline constexpr std::string_view kRestoreFailed = "Could not restore the session";
+inline constexpr std::string_view kSignInToContinue = "Sign in to continue";
+inline constexpr std::string_view kServerUnreachable = "Could not reach the Quarrow server";
+
+// A session is fresh while it expires more than this many seconds from now.
+inline constexpr std::uint64_t kFreshnessMarginSeconds = 30;
+
+struct RefreshFailure {
+  std::string message;
+  bool unauthorized = false;  // the session can no longer be renewed (401, or no stored token)
+  bool retryable = false;  // transient: the same call may succeed later
+};
+
+// What a command sends as the signed-in user; `path` has been checked to resolve.
+struct AuthorizedRequest {
+  std::string method;
+  std::string path;
+  std::optional<nlohmann::json> body;
+};
+
+// POSTs `body` to a login-like endpoint without a bearer token.
+Result<AuthResponse> authenticate(AppState& state, std::string_view path, const nlohmann::json& body);
+
+// Saves the rotated refresh token, then replaces the in-memory session.
+Result<AuthUser> store_session(AppState& state, const AuthResponse& response);
+
+// The in-memory access token while it is fresh, else one from a refresh.
+Result<std::string> current_access_token(AppState& state);
+
+// Exchanges the stored refresh token for a new session; at most one runs at a time, and callers
+// that waited behind a successful one take its result without another request.
+Result<AuthUser, RefreshFailure> refresh_session(AppState& state);
+
+// Sends a request with the current access token; after a 401 it refreshes once and sends once
+// more, returning the second answer whatever its status.
+Result<HttpResponse> send_authorized(AppState& state, const AuthorizedRequest& request);
+
+}  // namespace quarrow

@@ -1,0 +1,42 @@
+#include "trading/account_invites.h"
+
+#include "api/api_request.h"
+#include "session/authentication.h"
+
+namespace quarrow {
+namespace {
+
+struct InviteArguments {
+  std::string role;
+  static InviteArguments decode(const ArgumentReader& reader) { return {reader.string("role")}; }
+};
+
+CommandOutcome create_invite(const InviteArguments& args, AppState& state) {
+  auto response = send_authorized(state, {"POST", "/v1/invites", nlohmann::json{{"role", args.role}}});
+  if (!response) return CommandOutcome::failure(response.error());
+  if (!is_success_status(response->status)) {
+    return CommandOutcome::failure(response_error_message(*response, "Could not create an invitation"));
+  }
+  auto invite = response->body_complete ? decode_invite_response(response->body) : std::nullopt;
+  if (!invite) return CommandOutcome::failure("The server returned an invalid invitation");
+  return CommandOutcome::success(*invite);
+}
+
+}  // namespace
+
+std::optional<nlohmann::ordered_json> decode_invite_response(std::string_view body) {
+  nlohmann::json value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (!value.is_object()) return std::nullopt;
+  auto code = value.find("code");
+  auto role = value.find("role");
+  auto expires_at = value.find("expiresAt");
+  if (code == value.end() || !code->is_string() || role == value.end() || !role->is_string() ||
+      expires_at == value.end() || !expires_at->is_number_unsigned()) {
+    return std::nullopt;
+  }
+  return nlohmann::ordered_json{{"code", code->get<std::string>()}, {"role", role->get<std::string>()}, {"expiresAt", expires_at->get<std::uint64_t>()}};
+}
+
+void add_account_invite_command(CommandTable& table) { table.add<InviteArguments>("create_account_invite", create_invite); }
+
+}  // namespace quarrow
