@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "api/url.h"
 
@@ -45,33 +46,49 @@ std::string first_environment_value(std::initializer_list<const char*> names) {
   return {};
 }
 
-// Adds the certificates of a PEM text to `store`; how many were added.
-int add_pem_certificates(X509_STORE* store, std::string_view pem) {
+struct CertificateRelease {
+  void operator()(X509* certificate) const { X509_free(certificate); }
+};
+using Certificates = std::vector<std::unique_ptr<X509, CertificateRelease>>;
+
+Certificates read_pem_certificates(std::string_view pem) {
+  Certificates certificates;
   BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
   STACK_OF(X509_INFO)* entries = bio != nullptr ? PEM_X509_INFO_read_bio(bio, nullptr, nullptr, nullptr) : nullptr;
   BIO_free(bio);
-  int added = 0;
   for (int i = 0; entries != nullptr && i < sk_X509_INFO_num(entries); ++i) {
     X509* certificate = sk_X509_INFO_value(entries, i)->x509;
-    if (certificate != nullptr && X509_STORE_add_cert(store, certificate) == 1) ++added;
+    if (certificate != nullptr && X509_up_ref(certificate) == 1) certificates.emplace_back(certificate);
   }
   sk_X509_INFO_pop_free(entries, X509_INFO_free);
   // The reader leaves "no start line" and the like behind, which later TLS calls would see.
   ERR_clear_error();
-  return added;
+  return certificates;
 }
 
-// The built-in roots plus `extra_pem`; the text on failure describes it.
+// Read once per process: OpenSSL takes tens of milliseconds for the whole set.
+const Certificates& built_in_roots() {
+  static const Certificates roots = read_pem_certificates(built_in_root_certificates_pem());
+  return roots;
+}
+
+// The built-in roots plus the certificates of `extra_pem`; the text on failure describes it.
 std::variant<X509_STORE*, std::string> load_trusted_roots(std::string_view extra_pem) {
-  X509_STORE* store = X509_STORE_new();
-  if (store == nullptr) return std::string("could not create the trusted root store");
-  if (add_pem_certificates(store, built_in_root_certificates_pem()) == 0) {
-    X509_STORE_free(store);
-    return std::string("the built-in root certificates could not be read");
-  }
-  if (extra_pem.find_first_not_of(" \t\r\n") != std::string_view::npos && add_pem_certificates(store, extra_pem) == 0) {
-    X509_STORE_free(store);
+  if (built_in_roots().empty()) return std::string("the built-in root certificates could not be read");
+  const Certificates extra = read_pem_certificates(extra_pem);
+  if (extra.empty() && extra_pem.find_first_not_of(" \t\r\n") != std::string_view::npos) {
     return std::string("the extra root certificate is not a PEM certificate");
+  }
+  X509_STORE* store = X509_STORE_new();
+  bool complete = store != nullptr;
+  for (const Certificates* certificates : {&built_in_roots(), &extra}) {
+    for (const auto& certificate : *certificates) {
+      complete = complete && X509_STORE_add_cert(store, certificate.get()) == 1;
+    }
+  }
+  if (!complete) {
+    X509_STORE_free(store);
+    return std::string("could not build the trusted root store");
   }
   return store;
 }

@@ -79,8 +79,8 @@ class HttpClient {
 
   const Options options_;
   const Proxies proxies_;
-  // The built-in roots and options_.extra_root_pem, parsed once and handed to every new TLS
-  // connection (parsing the public set takes tens of milliseconds).
+  // The built-in roots and options_.extra_root_pem, handed to every new TLS connection instead
+  // of a PEM text that OpenSSL would read again each time (tens of milliseconds).
   X509_STORE* const trusted_roots_;
 
   // DNS and TLS sessions are shared by all handles, guarded by one mutex per kind of data.

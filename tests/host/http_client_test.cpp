@@ -381,6 +381,13 @@ TEST_F(HttpClientTest, TrustsOnlyTheBuiltInAndConfiguredRootsNeverTheSystemStore
   }
 }
 
+TEST(HttpClientCreate, RefusesExtraRootsThatAreNotPemCertificates) {
+  EXPECT_TRUE(std::holds_alternative<std::string>(HttpClient::create({.extra_root_pem = "not a certificate"})));
+  const std::string key_only = TestCa().issue_server_certificate().private_key;
+  EXPECT_TRUE(std::holds_alternative<std::string>(HttpClient::create({.extra_root_pem = key_only})));
+  EXPECT_TRUE(std::holds_alternative<std::unique_ptr<HttpClient>>(HttpClient::create({.extra_root_pem = "\n"})));
+}
+
 TEST_F(HttpClientTest, FollowsUpToTenRedirectsToHttps) {
   LoopbackHttpsServer other(certificate_);
   other.routes().Get("/landing", [](const httplib::Request&, httplib::Response& response) { reply_text(response, "landed"); });
