@@ -1,8 +1,9 @@
 // Cold start probe: linked into a copy of the app (see CMakeLists.txt) with
 //   -Wl,--wrap=webkit_user_content_manager_add_script -Wl,--wrap=jsc_value_is_string
-// so that the host's own code is unchanged. It adds one page script that makes the page's first
-// bridge call as soon as the interface has rendered, and prints the CLOCK_MONOTONIC time at which
-// the first message reaches the host's message handler, where jsc_value_is_string is its first call.
+// so that the host's own code is unchanged. It adds one page script that makes a bridge call as
+// soon as the interface has rendered (in case the page makes none of its own by then), and prints
+// the CLOCK_MONOTONIC time at which the page's first message, whichever it is, reaches the host's
+// message handler, where jsc_value_is_string is the handler's first call.
 
 #include <webkit2/webkit2.h>
 

@@ -28,11 +28,13 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-// Turns of `spin` per grain, and the grain, from `grains` whole grains.
-function calibrate(grains) {
+// Turns of `spin` per grain, and the grain, from `grains` whole grains. Each is measured as a timed
+// call's wait is: right after a call has settled, when the page may still have work of its own.
+async function calibrate(grains) {
   const turns = [];
   const steps = [];
   for (let i = 0; i < grains; i += 1) {
+    await invoke('app:version');
     const tick = nextTick();
     turns.push(spin(tick, Infinity));
     steps.push(now() - tick);
@@ -48,10 +50,10 @@ async function backToBack() {
 
 async function phased() {
   const records = [];
-  let calibration = calibrate(200);
+  let calibration = await calibrate(200);
   let restarts = 0;
   while (records.length < calls) {
-    if (records.length % 1000 === 0) calibration = calibrate(50);
+    if (records.length % 500 === 0) calibration = await calibrate(25);
     const phase = records.length % phases;
     const tick = nextTick();
     spin(tick, Math.round((phase / phases) * calibration.turnsPerGrain));
