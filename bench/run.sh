@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release app and prints the benchmark figures beside their goals:
-# cold start, bridge round trip and executable size. Figures only; nothing here passes or fails.
+# cold start, bridge round trip, executable size and trading answer pass-through. Figures only; nothing here passes or fails.
 #   COLD_START_RUNS (default 10), ROUND_TRIP_CALLS (default 10000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +10,7 @@ round_trip_calls=${ROUND_TRIP_CALLS:-10000}
 
 echo "Building the release app and the cold start probe..."
 cmake --preset release >/dev/null
-cmake --build --preset release --target quarrow quarrow_cold_start_probe >/dev/null
+cmake --build --preset release --target quarrow quarrow_cold_start_probe quarrow_passthrough_bench >/dev/null
 # WebDriver drives only an automation build; otherwise the same release settings.
 cmake -S . -B build/bench-automation -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARROW_AUTOMATION=ON \
   -DQUARROW_BUILD_TESTS=OFF >/dev/null
@@ -34,3 +34,7 @@ for entry in "unstripped:$executable" "stripped:$stripped"; do
   bytes=$(stat -c %s "${entry#*:}")
   awk -v name="${entry%%:*}" -v bytes="$bytes" 'BEGIN { printf "%-11s %6.2f MB (%d bytes)\n", name, bytes / 1048576, bytes }'
 done
+
+echo
+echo "Trading answer pass-through (release build)"
+build/release/bench/quarrow_passthrough_bench
