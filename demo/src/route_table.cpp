@@ -1,0 +1,78 @@
+#include "route_table.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "connection_drop.h"
+#include "http_json.h"
+
+namespace quarrow::demo {
+namespace {
+
+// Sends the status line, the headers with the full length and half of the body, then fails the
+// write so that the connection closes mid-body.
+void truncate_body(httplib::Response& response) {
+  auto body = std::make_shared<std::string>(std::move(response.body));
+  const std::string content_type = response.get_header_value("Content-Type");
+  response.body.clear();
+  response.headers.erase("Content-Type");
+  response.set_content_provider(body->size(), content_type.empty() ? "application/octet-stream" : content_type,
+                                [body](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                  sink.write(body->data(), body->size() / 2);
+                                  return false;
+                                });
+}
+
+void send_fault_answer(httplib::Response& response, int status, const std::string& body) {
+  response.status = status;
+  const bool is_json = nlohmann::json::accept(body);
+  response.set_content(body, is_json ? "application/json" : "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+RouteTable::RouteTable(httplib::Server& server, ServiceState& state) : server_(server), state_(state) {}
+
+void RouteTable::get(const std::string& pattern, Handler handler) {
+  server_.Get(pattern, with_faults_and_log(std::move(handler)));
+}
+
+void RouteTable::post(const std::string& pattern, Handler handler) {
+  server_.Post(pattern, with_faults_and_log(std::move(handler)));
+}
+
+void RouteTable::put(const std::string& pattern, Handler handler) {
+  server_.Put(pattern, with_faults_and_log(std::move(handler)));
+}
+
+httplib::Server::Handler RouteTable::with_faults_and_log(Handler handler) {
+  // The table is short-lived; the handlers keep only the state.
+  return [&state = state_, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+    if (!state.config.test_mode) {
+      handler(request, response);
+      return;
+    }
+    const bool has_bearer_token = bearer_token(request).has_value();
+    const std::optional<FaultAction> fault = state.faults.take(request.path, has_bearer_token);
+    if (fault && fault->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
+
+    if (fault && fault->drop) {
+      drop_connection(request);
+      state.requests.record({request.method, request.path, has_bearer_token, 0});
+      return;
+    }
+    if (fault && fault->unauthorized) {
+      response.set_header("WWW-Authenticate", "Bearer");
+      send_error(response, 401, "Access token is not valid");
+    } else if (fault && fault->status) {
+      send_fault_answer(response, *fault->status, fault->body);
+    } else {
+      handler(request, response);
+    }
+    if (fault && fault->truncate) truncate_body(response);
+    state.requests.record({request.method, request.path, has_bearer_token, response.status});
+  };
+}
+
+}  // namespace quarrow::demo

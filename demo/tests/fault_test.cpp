@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "support/service_harness.h"
+
+namespace quarrow::demo::testing {
+namespace {
+
+class FaultTest : public ::testing::Test {
+ protected:
+  void set_fault(const nlohmann::json& rule) const {
+    const HttpReply reply = service.http().post("/_test/faults", rule);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+  }
+  HttpReply snapshot() const { return service.http().get("/v1/trading/snapshot", token); }
+
+  ServiceHarness service{{.test_mode = true}};
+  std::string token = service.sign_in_as("viewer").access_token;
+};
+
+TEST_F(FaultTest, AFixedAnswerReplacesTheHandlerWithExactlyTheGivenBody) {
+  set_fault({{"path", "/v1/trading/snapshot"}, {"status", 503}, {"body", R"({"error":"Maintenance"})"}, {"times", 1}});
+  const HttpReply faulted = snapshot();
+  EXPECT_EQ(faulted.status, 503);
+  EXPECT_EQ(faulted.error_text(), "Maintenance");
+  EXPECT_EQ(service.http().get("/v1/trading/signals", token).status, 200);
+  EXPECT_EQ(snapshot().status, 200);
+
+  set_fault({{"path", "/v1/trading/snapshot"}, {"status", 503}});
+  const HttpReply bare = snapshot();
+  EXPECT_EQ(bare.status, 503);
+  EXPECT_EQ(bare.body, "");
+
+  set_fault({{"path", "*"}, {"status", 502}, {"body", "<html>Bad gateway</html>"}});
+  const HttpReply html = service.http().get("/v1/trading/signals", token);
+  EXPECT_EQ(html.status, 502);
+  EXPECT_EQ(html.body, "<html>Bad gateway</html>");
+  EXPECT_EQ(html.headers.find("Content-Type")->second.rfind("text/plain", 0), 0u);
+}
+
+TEST_F(FaultTest, TruncateSendsTheStatusAndHalfTheBodyThenCloses) {
+  set_fault({{"path", "/v1/trading/snapshot"}, {"truncate", true}});
+  int status = 0;
+  std::size_t announced = 0;
+  std::string received;
+  const auto result = service.http().raw_client()->Get(
+      "/v1/trading/snapshot", {{"Authorization", "Bearer " + token}},
+      [&](const httplib::Response& response) {
+        status = response.status;
+        announced = std::stoul(response.get_header_value("Content-Length"));
+        return true;
+      },
+      [&](const char* data, std::size_t length) {
+        received.append(data, length);
+        return true;
+      });
+  EXPECT_FALSE(result);
+  EXPECT_EQ(status, 200);
+  EXPECT_GT(announced, 1000u);
+  EXPECT_EQ(received.size(), announced / 2);
+}
+
+TEST_F(FaultTest, DropClosesTheConnectionWithoutAnyAnswer) {
+  set_fault({{"path", "*"}, {"drop", true}});
+  bool answered = false;
+  const auto result = service.http().raw_client()->Get(
+      "/v1/trading/signals", {{"Authorization", "Bearer " + token}},
+      [&](const httplib::Response&) {
+        answered = true;
+        return true;
+      },
+      [](const char*, std::size_t) { return true; });
+  EXPECT_FALSE(result);
+  EXPECT_FALSE(answered);
+}
+
+TEST_F(FaultTest, DelayHoldsTheAnswerBack) {
+  set_fault({{"path", "/v1/trading/signals"}, {"delayMs", 300}});
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(service.http().get("/v1/trading/signals", token).status, 200);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+}
+
+TEST_F(FaultTest, UnauthorizedNextRefusesOnlyRequestsWithABearerToken) {
+  set_fault({{"path", "*"}, {"unauthorizedNext", 2}});
+  EXPECT_EQ(service.http().get("/v1/releases/latest.json").status, 404);  // no token: not counted
+  for (int i = 0; i < 2; ++i) {
+    const HttpReply refused = snapshot();
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_EQ(refused.error_text(), "Access token is not valid");
+  }
+  EXPECT_EQ(snapshot().status, 200);
+}
+
+TEST_F(FaultTest, RequestLogRecordsRequestsAndRefreshRotationsUntilReset) {
+  ASSERT_EQ(service.http().post("/_test/reset", nlohmann::json::object()).status, 204);
+  const SignedIn session = service.sign_in_as("trader");
+  EXPECT_EQ(service.http().get("/v1/trading/signals", session.access_token).status, 200);
+  EXPECT_EQ(service.http().post("/v1/auth/refresh", {{"refreshToken", session.refresh_token}}).status, 200);
+  EXPECT_EQ(service.http().post("/v1/auth/refresh", {{"refreshToken", session.refresh_token}}).status, 401);
+
+  const nlohmann::json log = service.http().get("/_test/requests").json();
+  EXPECT_EQ(log["refreshRotations"], 1);
+  const nlohmann::json expected = nlohmann::json::parse(R"([
+    {"sequence": 1, "method": "POST", "path": "/v1/auth/login", "bearerToken": false, "status": 200},
+    {"sequence": 2, "method": "GET", "path": "/v1/trading/signals", "bearerToken": true, "status": 200},
+    {"sequence": 3, "method": "POST", "path": "/v1/auth/refresh", "bearerToken": false, "status": 200},
+    {"sequence": 4, "method": "POST", "path": "/v1/auth/refresh", "bearerToken": false, "status": 401}
+  ])");
+  EXPECT_EQ(log["requests"], expected);
+
+  set_fault({{"path", "*"}, {"status", 500}});
+  ASSERT_EQ(service.http().post("/_test/reset", nlohmann::json::object()).status, 204);
+  EXPECT_EQ(snapshot().status, 200);
+  const nlohmann::json cleared = service.http().get("/_test/requests").json();
+  EXPECT_EQ(cleared["refreshRotations"], 0);
+  EXPECT_EQ(cleared["requests"].size(), 1u);
+}
+
+TEST_F(FaultTest, InvalidRulesAreRefusedWithAReason) {
+  const struct {
+    nlohmann::json rule;
+    std::string error;
+  } cases[] = {
+      {{{"status", 500}}, R"(path must be "*" or a path starting with "/")"},
+      {{{"path", "*"}, {"status", 42}}, "status must be an integer from 100 to 599"},
+      {{{"path", "*"}, {"delayMs", -5}}, "delayMs must be an integer from 0 to 60000"},
+      {{{"path", "*"}, {"drop", "yes"}}, "drop must be true or false"},
+  };
+  for (const auto& [rule, error] : cases) {
+    const HttpReply reply = service.http().post("/_test/faults", rule);
+    EXPECT_EQ(reply.status, 400) << rule;
+    EXPECT_EQ(reply.error_text(), error) << rule;
+  }
+}
+
+TEST(FaultSwitches, AreUnreachableWithoutTestMode) {
+  ServiceHarness service;
+  const std::string token = service.sign_in_as("viewer").access_token;
+  const HttpReply set = service.http().post("/_test/faults", {{"path", "*"}, {"status", 500}});
+  EXPECT_EQ(set.status, 404);
+  EXPECT_EQ(set.error_text(), "Not found");
+  EXPECT_EQ(service.http().get("/_test/requests").status, 404);
+  EXPECT_EQ(service.http().post("/_test/reset", nlohmann::json::object()).status, 404);
+  EXPECT_EQ(service.http().get("/v1/trading/snapshot", token).status, 200);
+}
+
+}  // namespace
+}  // namespace quarrow::demo::testing
