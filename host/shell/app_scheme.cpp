@@ -27,10 +27,13 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(asset.status), reason_phrase(asset.status));
-  webkit_uri_scheme_response_set_content_type(
-      response, asset.mime_type.empty() ? "text/plain; charset=utf-8" : asset.mime_type.c_str());
+  const char* content_type = asset.mime_type.empty() ? "text/plain; charset=utf-8" : asset.mime_type.c_str();
+  webkit_uri_scheme_response_set_content_type(response, content_type);
 
+  // Once headers are set WebKit reads the type from them alone; without it here, nosniff makes WebKit
+  // refuse the style sheet.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type);
   soup_message_headers_append(headers, "Content-Security-Policy", std::string(kContentSecurityPolicy).c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_append(headers, "Cache-Control", "no-store");

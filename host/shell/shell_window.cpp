@@ -173,6 +173,8 @@ std::optional<std::string> run_shell(AppState& state, const CommandTable& comman
   WindowOperations operations(GTK_WINDOW(window), web_view);
   operations.register_with(router);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  // The web view asks to be closed when a WebDriver session ends or the page calls window.close().
+  g_signal_connect_swapped(web_view, "close", G_CALLBACK(gtk_widget_destroy), window);
 
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web_view), std::string(kAppStartUri).c_str());
   gtk_widget_show_all(window);
