@@ -1,15 +1,61 @@
 #!/usr/bin/env bash
-# Sets everything up, builds the app and opens it.
+# Sets everything up, builds the app and the demo trading service, starts the service on
+# 127.0.0.1:47443 and opens the app against it. The service stops when the app exits or on Ctrl-C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+readonly port=47443 # compiled into the demo build (CMakePresets.json, preset "demo")
+readonly certificates=build/demo-ca
+readonly service=build/demo/demo/quarrow-demo-service
+readonly app=build/demo/host/quarrow
+
 bash scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target quarrow
+bash demo/make-demo-ca.sh "$certificates"
+cmake --preset demo >/dev/null
+cmake --build --preset demo --target quarrow quarrow-demo-service
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "No display found. Quarrow is a desktop app; to try it on a machine without a screen, run:" >&2
   echo "  xvfb-run -a -s '-screen 0 1920x1080x24' bash scripts/demo.sh" >&2
   exit 1
 fi
-exec build/release/host/quarrow
+
+open_app=("$app")
+if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
+  echo "No D-Bus session bus: Quarrow runs with a private keyring of its own (tests/support/with-secret-service.sh)," \
+    "so a saved session lasts until it exits."
+  open_app=(bash tests/support/with-secret-service.sh "$app")
+fi
+
+ready_file=$(mktemp -u "${TMPDIR:-/tmp}/quarrow-demo-service.XXXXXX")
+service_pid=
+stop_service() {
+  if [[ -n $service_pid ]]; then
+    kill -TERM "$service_pid" 2>/dev/null || true
+    wait "$service_pid" 2>/dev/null || true
+    service_pid=
+  fi
+  rm -f "$ready_file"
+}
+trap stop_service EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+# The service prints its origin once it accepts connections (after writing the ready file), then
+# the demo accounts: reading its output waits for that without polling.
+exec {service_output}< <(exec "$service" --cert "$certificates/server.pem" --key "$certificates/server-key.pem" \
+  --port "$port" --ready-file "$ready_file")
+service_pid=$!
+while IFS= read -r line <&"$service_output"; do
+  echo "$line"
+  [[ $line == "Quarrow demo service listening on "* ]] && break
+done
+if [[ ! -s $ready_file ]]; then
+  echo "The demo service did not start (is another demo already using port $port?)" >&2
+  exit 1
+fi
+# The rest of its output (the demo accounts, any later message) goes to the terminal as it comes.
+cat <&"$service_output" &
+exec {service_output}<&-
+
+"${open_app[@]}"

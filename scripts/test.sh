@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Sets everything up, builds and runs every test: host (also under sanitizers), window and interface.
+# Sets everything up, builds and runs every test: host (also under sanitizers), demo service, window,
+# full stack and interface.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-# The test build: debug, with WebDriver automation for the window tests.
+# The test build: debug, with WebDriver automation for the window tests, talking to the demo service
+# on 127.0.0.1:47444 with the local test CA as its extra trusted root (made here, kept across runs).
+bash demo/make-demo-ca.sh build/test-ca
 cmake --preset test
 cmake --build --preset test
 ctest --preset test

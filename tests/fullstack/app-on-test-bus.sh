@@ -1,0 +1,11 @@
+#!/bin/sh
+# WebKitWebDriver starts this in place of the app: the app then runs as a user with a fresh home
+# (nothing on disk is carried from one run to the next) on the test's D-Bus session, the one that
+# holds the test's keyring, instead of the driver's private bus. So the only thing one run can pass
+# to the next is what it stored in the Secret Service.
+# Environment: QUARROW_FULLSTACK_APP (the executable), QUARROW_FULLSTACK_BUS (the bus address),
+# QUARROW_FULLSTACK_HOMES (the folder that receives the homes; the test removes it).
+set -eu
+home=$(mktemp -d "$QUARROW_FULLSTACK_HOMES/home.XXXXXX")
+HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache \
+  DBUS_SESSION_BUS_ADDRESS=$QUARROW_FULLSTACK_BUS exec "$QUARROW_FULLSTACK_APP" "$@"

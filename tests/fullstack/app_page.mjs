@@ -1,0 +1,103 @@
+// The app's page as a user meets it, through WebDriver element commands on a tests/window Session:
+// the sign-in form's fields found by their labels, buttons by their captions, and what the page shows.
+
+import { writeFileSync } from 'node:fs';
+import { WebDriverError } from '../window/webdriver.mjs';
+import { waitFor } from '../window/wait.mjs';
+
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
+// In element send keys a modifier key stays down until it is typed again.
+const CONTROL = '\uE009';
+
+const SIGN_IN_FORM = "//form[contains(concat(' ', @class, ' '), ' login-form ')]";
+const fieldLabelled = (label) => `${SIGN_IN_FORM}//input[@id = //label[normalize-space(.) = '${label}']/@for]`;
+const buttonCaptioned = (caption) => `//button[normalize-space(.) = '${caption}']`;
+
+async function find(session, xpath, what) {
+  try {
+    return (await session.command('POST', '/element', { using: 'xpath', value: xpath }))[ELEMENT_KEY];
+  } catch (error) {
+    if (error instanceof WebDriverError && error.error === 'no such element') throw new Error(`the page has no ${what}`);
+    throw error;
+  }
+}
+
+const click = (session, element) => session.command('POST', `/element/${element}/click`, {});
+const type = (session, element, text) => session.command('POST', `/element/${element}/value`, { text });
+// Selects the field's text (Ctrl+A) and types over it.
+const typeOver = (session, field, text) => type(session, field, `${CONTROL}a${CONTROL}${text}`);
+
+// Read in one script, so that every field describes the same moment.
+const READ_VIEW = `
+  const frame = document.querySelector('.app-frame');
+  const form = document.querySelector('form.login-form');
+  const mode = form && [...form.classList].find((name) => name.startsWith('auth-form--'));
+  return {
+    phase: frame && [...frame.classList].find((name) => name.startsWith('app-frame--')).slice('app-frame--'.length),
+    signInForm: form === null ? null : mode.slice('auth-form--'.length),
+    formError: form?.querySelector('[role=alert]')?.textContent ?? null,
+    restoring: document.querySelector('.auth-restoring')?.textContent ?? null,
+    displayName: document.querySelector('.dashboard-account__name')?.textContent ?? null,
+  };`;
+
+/**
+ * What the page shows now: `{ phase, signInForm: 'login' | 'register' | null, formError,
+ * restoring (the restoring view's text or null), displayName (the dashboard's or null) }`.
+ */
+export const readView = (session) => session.execute(READ_VIEW);
+
+/** Whether the page's style sheet and its own font are in use (the frame's colour, the font face). */
+export const styleApplied = (session) =>
+  session.execute(`
+    const frame = document.querySelector('.app-frame');
+    return {
+      frameBackground: frame && getComputedStyle(frame).backgroundColor,
+      fontLoaded: [...document.fonts].some((face) => /Space Grotesk/.test(face.family) && face.status === 'loaded'),
+    };`);
+
+/**
+ * Types `email` and `password` into the form's fields, over whatever they held, as key presses,
+ * then presses the form's submit button.
+ */
+export async function signIn(session, { email, password }) {
+  await typeOver(session, await find(session, fieldLabelled('Email'), 'e-mail field'), email);
+  await typeOver(session, await find(session, fieldLabelled('Password'), 'password field'), password);
+  await click(session, await find(session, `${SIGN_IN_FORM}//button[@type='submit']`, 'submit button'));
+}
+
+/** Presses the button with the visible caption `caption`. */
+export async function pressButton(session, caption) {
+  await click(session, await find(session, buttonCaptioned(caption), `"${caption}" button`));
+}
+
+const screenshot = async (session) => Buffer.from(await session.command('GET', '/screenshot'), 'base64');
+
+/** Saves the page as the web view draws it now (PNG; transparent parts come out black). */
+export async function saveScreenshot(session, path) {
+  writeFileSync(path, await screenshot(session));
+}
+
+/** Saves the page once two screenshots in a row are the same, that is, once nothing moves. */
+export async function saveStillScreenshot(session, path) {
+  let previous = await screenshot(session);
+  const still = await waitFor(`the page to stop moving for ${path}`, async () => {
+    const current = await screenshot(session);
+    const same = current.equals(previous);
+    previous = current;
+    return same && current;
+  });
+  writeFileSync(path, still);
+}
+
+/**
+ * Records from now on whether a sign-in form is ever added to the page (or is there already);
+ * read the record with `signInFormEverShown`.
+ */
+export const watchForSignInForm = (session) =>
+  session.execute(`
+    window.__signInFormShown = document.querySelector('form.login-form') !== null;
+    new MutationObserver(() => {
+      if (document.querySelector('form.login-form') !== null) window.__signInFormShown = true;
+    }).observe(document.documentElement, { childList: true, subtree: true });`);
+
+export const signInFormEverShown = (session) => session.execute('return window.__signInFormShown;');

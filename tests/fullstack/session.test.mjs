@@ -1,0 +1,251 @@
+// The whole stack: the built app in a real window under Xvfb, driven through WebKitWebDriver,
+// signing in to the demo trading service over HTTPS and keeping its session in a real Secret Service.
+// Runs inside tests/support/with-secret-service.sh; every run of the app here shares that one keyring.
+// Usage: node session.test.mjs <quarrow> <quarrow-demo-service> <api url> <certificate folder> <screenshot folder>
+
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, readlinkSync, realpathSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { processesLeft, stopEverything } from '../window/processes.mjs';
+import { startDriver } from '../window/webdriver.mjs';
+import { startXvfb } from '../window/xvfb.mjs';
+import { waitFor } from '../window/wait.mjs';
+import { sizeHints, windowGeometry } from '../window/x11.mjs';
+import {
+  pressButton,
+  readView,
+  saveScreenshot,
+  saveStillScreenshot,
+  signIn,
+  signInFormEverShown,
+  styleApplied,
+  watchForSignInForm,
+} from './app_page.mjs';
+import { startDemoService } from './demo_service.mjs';
+
+const [binary, serviceBinary, apiUrl, certificateFolder, screenshotFolder] = process.argv.slice(2);
+if (!screenshotFolder) {
+  console.error('usage: node session.test.mjs <quarrow> <quarrow-demo-service> <api url> <certificate folder> <screenshot folder>');
+  process.exit(2);
+}
+if (process.env.QUARROW_TEST_SECRET_SERVICE !== '1' || !process.env.DBUS_SESSION_BUS_ADDRESS) {
+  console.error('run this inside tests/support/with-secret-service.sh');
+  process.exit(2);
+}
+const api = new URL(apiUrl);
+if (api.protocol !== 'https:' || api.hostname !== '127.0.0.1' || api.port === '') {
+  console.error(`the app must be built for a demo service on https://127.0.0.1:<port>/, not ${apiUrl}`);
+  process.exit(2);
+}
+
+const LAUNCHER = join(dirname(fileURLToPath(import.meta.url)), 'app-on-test-bus.sh');
+const TITLE = 'Quarrow';
+const SCREEN = { width: 1920, height: 1080 };
+const CARD = { width: 390, height: 330 };
+const CENTRED_CARD = { x: (SCREEN.width - CARD.width) / 2, y: (SCREEN.height - CARD.height) / 2, ...CARD };
+const MOVED_CARD = { x: 240, y: 160, ...CARD };
+// Without a window manager the work area is the whole screen.
+const WORK_AREA = { x: 0, y: 0, ...SCREEN };
+
+// Seeded by the demo service (demo/src/demo_accounts.cpp).
+const TRADER = { email: 'trader@demo.quarrow.test', password: 'demo-trader-password', displayName: 'Taylor Trader' };
+const WRONG_PASSWORD_TEXT = 'Incorrect email or password';
+const FRAME_BACKGROUND = 'rgb(34, 43, 56)';
+// Short, yet longer than the host's 30 s freshness margin, so that one restore makes one refresh.
+const ACCESS_TOKEN_LIFETIME_S = 60;
+// The demo service holds the restoring refresh this long, so that the restoring view can be seen.
+const RESTORE_HOLD_MS = 10_000;
+
+const pathsOf = (log, path) => log.requests.filter((request) => request.path === path);
+
+/** Reads until `accept` takes what `read` gives, and returns that; a timeout names the last reading. */
+async function waitUntil(what, read, accept, options) {
+  let last;
+  try {
+    await waitFor(what, async () => accept((last = await read())), options);
+    return last;
+  } catch (error) {
+    throw new Error(`${error.message}; last seen: ${JSON.stringify(last)}`);
+  }
+}
+
+describe('sign-in, window choreography, sign-out and session restore against the demo service', { timeout: 240_000 }, () => {
+  let service;
+  let xvfb;
+  let driver;
+  let homes;
+  let session = null;
+  const appExecutable = realpathSync(binary);
+
+  const appRunning = () =>
+    processesLeft().some((pid) => {
+      try {
+        return readlinkSync(`/proc/${pid}/exe`) === appExecutable;
+      } catch {
+        return false;
+      }
+    });
+
+  async function startApp() {
+    // A step that failed left its app open; the driver takes one session at a time.
+    if (session) await endApp();
+    session = await driver.newSession(LAUNCHER);
+  }
+
+  /** Ends the WebDriver session, which closes the window; the app exits with it. */
+  async function endApp() {
+    const ending = session;
+    session = null;
+    await ending.delete();
+    await waitFor('the app to exit', () => !appRunning());
+  }
+
+  const waitForView = (what, accept, timeoutMs = 15_000) => waitUntil(what, () => readView(session), accept, { timeoutMs });
+
+  const waitForDashboard = (timeoutMs) =>
+    waitForView(`the dashboard with ${TRADER.displayName}`, (view) => view.phase === 'ready' && view.displayName === TRADER.displayName, timeoutMs);
+
+  /** Waits until the X server shows the window at `bounds` ({ x, y, width, height }). */
+  const waitForWindowAt = (what, bounds) =>
+    waitUntil(`the window ${what} at ${JSON.stringify(bounds)}`, () => windowGeometry(xvfb.display, TITLE),
+      (shown) => JSON.stringify(shown) === JSON.stringify({ ...bounds, viewable: true }));
+
+  const screenshotPath = (name) => join(screenshotFolder, name);
+
+  before(async () => {
+    mkdirSync(screenshotFolder, { recursive: true });
+    homes = mkdtempSync(join(tmpdir(), 'quarrow-fullstack-'));
+    service = await startDemoService(serviceBinary, {
+      port: Number(api.port),
+      certificateFolder,
+      accessTokenLifetimeSeconds: ACCESS_TOKEN_LIFETIME_S,
+    });
+    xvfb = await startXvfb(SCREEN);
+    driver = await startDriver({
+      PATH: process.env.PATH,
+      XDG_RUNTIME_DIR: process.env.XDG_RUNTIME_DIR,
+      DISPLAY: xvfb.display,
+      GDK_BACKEND: 'x11',
+      GDK_SCALE: '1',
+      QUARROW_FULLSTACK_APP: appExecutable,
+      QUARROW_FULLSTACK_BUS: process.env.DBUS_SESSION_BUS_ADDRESS,
+      QUARROW_FULLSTACK_HOMES: homes,
+    });
+  });
+
+  after(async () => {
+    try {
+      if (session) await session.delete().catch(() => {});
+      if (service) await service.stop();
+      // Fails unless the service, the driver, the apps, WebKit's helpers and the X server are all gone.
+      await stopEverything();
+    } finally {
+      if (homes) rmSync(homes, { recursive: true, force: true });
+    }
+  });
+
+  it('first start: the styled sign-in card, centred, in both modes', async () => {
+    await startApp();
+    const view = await waitForView('the sign-in form', (shown) => shown.signInForm !== null);
+    // Nothing saved yet: the restore finds no session and the form shows no error.
+    assert.deepEqual(view, { phase: 'login', signInForm: 'login', formError: null, restoring: null, displayName: null });
+    await waitForWindowAt('centred as the sign-in card', CENTRED_CARD);
+
+    // The frame's colour comes from the page's style sheet, served by the host.
+    await waitUntil(`the frame coloured ${FRAME_BACKGROUND} and the page's font loaded`, () => styleApplied(session),
+      (style) => style.frameBackground === FRAME_BACKGROUND && style.fontLoaded);
+    await saveStillScreenshot(session, screenshotPath('sign-in-login.png'));
+
+    await pressButton(session, 'Create an account');
+    await waitForView('the registration mode', (shown) => shown.signInForm === 'register');
+    await saveStillScreenshot(session, screenshotPath('sign-in-register.png'));
+    await pressButton(session, 'Back to login');
+    await waitForView('the sign-in mode', (shown) => shown.signInForm === 'login');
+  });
+
+  it('signs in through the form, fills the work area, and signs out back to where the card was moved', async () => {
+    assert.deepEqual(await session.invoke('window:set_position', { x: MOVED_CARD.x, y: MOVED_CARD.y }), { ok: true, value: null });
+    await waitForWindowAt('moved', MOVED_CARD);
+
+    await signIn(session, TRADER);
+    await waitForDashboard();
+    await waitForWindowAt('grown to the work area', WORK_AREA);
+    await saveStillScreenshot(session, screenshotPath('dashboard.png'));
+
+    await pressButton(session, 'Sign out');
+    const view = await waitForView('the sign-in card after signing out', (shown) => shown.phase === 'login' && shown.signInForm !== null);
+    assert.deepEqual(view, { phase: 'login', signInForm: 'login', formError: null, restoring: null, displayName: null });
+    await waitForWindowAt('back where the card was moved to', MOVED_CARD);
+    assert.deepEqual(await sizeHints(xvfb.display, TITLE), { minimum: CARD, maximum: CARD });
+
+    const log = await service.requests();
+    assert.deepEqual(pathsOf(log, '/v1/auth/login').map((request) => request.status), [200]);
+    assert.deepEqual(pathsOf(log, '/v1/auth/logout').map((request) => request.status), [204]);
+    await endApp();
+  });
+
+  it('after a sign-out the next start asks again; a wrong password shows the server\'s text; a sign-in outlives the app', async () => {
+    await service.reset();
+    await startApp();
+    const view = await waitForView('the sign-in form', (shown) => shown.signInForm !== null);
+    assert.deepEqual(view, { phase: 'login', signInForm: 'login', formError: null, restoring: null, displayName: null });
+    await waitForWindowAt('centred as the sign-in card', CENTRED_CARD);
+    // The sign-out removed the saved token, so the restore had nothing to send.
+    assert.deepEqual(pathsOf(await service.requests(), '/v1/auth/refresh'), []);
+
+    await signIn(session, { email: TRADER.email, password: 'not-the-password' });
+    const refused = await waitForView('the error line', (shown) => shown.formError !== null);
+    assert.deepEqual(refused, { phase: 'login', signInForm: 'login', formError: WRONG_PASSWORD_TEXT, restoring: null, displayName: null });
+    await saveStillScreenshot(session, screenshotPath('sign-in-error.png'));
+
+    await signIn(session, TRADER);
+    await waitForDashboard();
+    await waitForWindowAt('grown to the work area', WORK_AREA);
+    assert.deepEqual(pathsOf(await service.requests(), '/v1/auth/login').map((request) => request.status), [401, 200]);
+    // Quits signed in.
+    await endApp();
+  });
+
+  it('the next start restores the saved session without ever showing the sign-in card', async () => {
+    await service.reset();
+    await service.setFault({ path: '/v1/auth/refresh', delayMs: RESTORE_HOLD_MS, times: 1 });
+    await startApp();
+    const first = await waitForView('the page to render', (shown) => shown.phase !== null);
+    await watchForSignInForm(session);
+    assert.deepEqual(first, { phase: 'restoring', signInForm: null, formError: null, restoring: 'Restoring your session', displayName: null });
+    // The refresh is still held by the service: this is the restore waiting for its answer.
+    assert.deepEqual(pathsOf(await service.requests(), '/v1/auth/refresh'), []);
+    await waitForWindowAt('centred while restoring', CENTRED_CARD);
+    await waitFor('the restoring view to fade in', () =>
+      session.execute(`
+        const view = document.querySelector('.auth-restoring');
+        if (view === null) throw new Error('the restoring view left before it was seen in full: RESTORE_HOLD_MS is too short');
+        return getComputedStyle(view).opacity === '1';`));
+    await saveScreenshot(session, screenshotPath('restoring.png'));
+
+    await waitForDashboard(RESTORE_HOLD_MS + 15_000);
+    assert.equal(await signInFormEverShown(session), false);
+    await waitForWindowAt('at the work area', WORK_AREA);
+
+    // The token came from the keyring (the homes are fresh) and the service rotated it, once.
+    const log = await service.requests();
+    assert.deepEqual(pathsOf(log, '/v1/auth/refresh').map((request) => request.status), [200]);
+    assert.equal(log.refreshRotations, 1);
+    assert.deepEqual(pathsOf(log, '/v1/auth/login'), []);
+    await endApp();
+  });
+
+  it('the rotated refresh token replaced the old one in the keyring: the start after that restores too', async () => {
+    // A refresh token is single-use: had the app kept the old one, this refresh would be refused.
+    await service.reset();
+    await startApp();
+    await waitForDashboard();
+    const log = await service.requests();
+    assert.deepEqual(pathsOf(log, '/v1/auth/refresh').map((request) => request.status), [200]);
+    assert.equal(log.refreshRotations, 1);
+    await endApp();
+  });
+});
