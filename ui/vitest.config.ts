@@ -5,6 +5,6 @@ export default defineConfig({
   plugins: [react()],
   test: {
     environment: 'jsdom',
-    include: ['{src,shell,dashboard,chart,settings,scripts}/**/*.test.{ts,tsx}'],
+    include: ['{src,common,shell,dashboard,chart,settings,styles,scripts}/**/*.test.{ts,tsx}'],
   },
 });

@@ -1,6 +1,6 @@
 import { motion } from 'motion/react-sync';
-import type { AuthUser } from '../shell/hostRecords';
-import { EXIT_EASE, STANDARD_EASE } from '../shell/motionCurves';
+import type { AuthUser } from '../common/hostRecords';
+import { EXIT_EASE, STANDARD_EASE } from '../styles/motion';
 
 export interface DashboardShellProps {
   user: AuthUser;

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { AuthUser } from './hostRecords';
+import type { AuthUser } from '../common/hostRecords';
 import { FakeHost, loadWithHost } from './testing/fakeHost';
 import { windowControlStyle } from './windowControlStyle';
 

@@ -1,7 +1,7 @@
 import { AnimatePresence, MotionConfig } from 'motion/react-sync';
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { DashboardShell } from '../dashboard/DashboardShell';
-import { isInsideHost } from './hostBridge';
+import { isInsideHost } from '../common/hostBridge';
 import { RestoringView } from './RestoringView';
 import { SessionFlow, type SessionFlowState } from './sessionFlow';
 import { SignInForm } from './SignInForm';

@@ -1,5 +1,5 @@
 import { motion } from 'motion/react-sync';
-import { DEFAULT_FADE } from './motionCurves';
+import { DEFAULT_FADE } from '../styles/motion';
 
 /** The spinner and its text while the saved session is being restored. */
 export function RestoringView({ text }: { text: string }) {

@@ -1,6 +1,6 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { AuthUser } from './hostRecords';
+import type { AuthUser } from '../common/hostRecords';
 import type { SignInFormProps } from './SignInForm';
 import { FakeHost, loadWithHost } from './testing/fakeHost';
 

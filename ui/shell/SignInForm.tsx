@@ -1,9 +1,9 @@
 import { AnimatePresence, motion } from 'motion/react-sync';
 import { useEffect, useId, useRef, useState, type FormEvent, type Ref } from 'react';
 import { failureText } from './failureText';
-import { invoke, isInsideHost } from './hostBridge';
-import type { AuthUser } from './hostRecords';
-import { DEFAULT_FADE, EXIT_EASE, STANDARD_EASE } from './motionCurves';
+import { invoke, isInsideHost } from '../common/hostBridge';
+import type { AuthUser } from '../common/hostRecords';
+import { DEFAULT_FADE, EXIT_EASE, STANDARD_EASE } from '../styles/motion';
 
 type AuthMode = 'login' | 'register';
 

@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { hostWindow, isInsideHost } from './hostBridge';
+import { hostWindow, isInsideHost } from '../common/hostBridge';
 import { windowControlStyle } from './windowControlStyle';
 
 // Chosen once for the page.

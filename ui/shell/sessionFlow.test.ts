@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { AuthUser } from './hostRecords';
+import type { AuthUser } from '../common/hostRecords';
 import type { AppPhase, SessionFlow } from './sessionFlow';
 import { FakeHost, loadWithHost, WORK_AREA_MONITOR } from './testing/fakeHost';
 

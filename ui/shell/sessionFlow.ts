@@ -1,7 +1,7 @@
-import { delay } from './delay';
+import { delay } from '../common/delay';
 import { failureText } from './failureText';
-import { invoke } from './hostBridge';
-import type { AuthUser } from './hostRecords';
+import { invoke } from '../common/hostBridge';
+import type { AuthUser } from '../common/hostRecords';
 import { collapseWindow, expandWindow } from './windowChoreography';
 
 export type AppPhase =

@@ -1,5 +1,5 @@
-import { hostWindow, isInsideHost, type MonitorInfo, type PhysicalBounds } from './hostBridge';
-import { delay } from './delay';
+import { hostWindow, isInsideHost, type MonitorInfo, type PhysicalBounds } from '../common/hostBridge';
+import { delay } from '../common/delay';
 
 /** The compact sign-in window, in logical pixels. */
 export const SIGN_IN_WIDTH = 390;

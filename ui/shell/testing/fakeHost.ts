@@ -1,5 +1,5 @@
 import { vi } from 'vitest';
-import type { MonitorInfo, PhysicalPosition, PhysicalSize, QuarrowHost } from '../hostBridge';
+import type { MonitorInfo, PhysicalPosition, PhysicalSize, QuarrowHost } from '../../common/hostBridge';
 
 /** One call the page made, with the fake clock's time when it was sent and when it was answered. */
 export interface HostCall {
