@@ -1,11 +1,5 @@
-import type {
-  AuthUser,
-  BotSettings,
-  ChartData,
-  InviteResponse,
-  TradingSignals,
-  TradingSnapshot,
-} from './hostRecords';
+import type { HostCommands } from './hostContract';
+import type { MonitorInfo, PhysicalPosition, PhysicalSize } from './hostRecords';
 
 /** The object the desktop host installs on `window` before any page script runs. */
 export interface QuarrowHost {
@@ -45,60 +39,6 @@ async function callHost(operation: string, args?: object): Promise<unknown> {
   return host.invoke(operation, args);
 }
 
-export interface AuthLoginArgs {
-  email: string;
-  password: string;
-}
-
-export interface AuthRegisterArgs {
-  displayName: string;
-  email: string;
-  password: string;
-  inviteCode: string;
-}
-
-export interface TradingCandlesArgs {
-  botId: string;
-  symbol: string;
-  timeframe: '1m' | '5m' | '15m' | '1h' | '1d';
-  /** Unix seconds of a trade the chart is to show. */
-  focusTime?: number | null;
-}
-
-export interface BotRunningArgs {
-  botId: string;
-  running: boolean;
-}
-
-export interface BotSettingsArgs {
-  botId: string;
-  capital?: number | null;
-  maxDailyLoss?: number | null;
-  maxDailyWin?: number | null;
-  riskMultiplier: number;
-}
-
-export interface AccountInviteArgs {
-  role: string;
-}
-
-/**
- * The host's commands: arguments and success values. `auth_restore` fails with a `CommandError`
- * (or a string from the shell itself); every other command fails with a string.
- */
-export interface HostCommands {
-  auth_login: { args: AuthLoginArgs; result: AuthUser };
-  auth_register: { args: AuthRegisterArgs; result: AuthUser };
-  auth_restore: { args: undefined; result: AuthUser | null };
-  auth_logout: { args: undefined; result: null };
-  get_trading_snapshot: { args: undefined; result: TradingSnapshot };
-  get_trading_signals: { args: undefined; result: TradingSignals };
-  get_trading_candles: { args: TradingCandlesArgs; result: ChartData };
-  set_trading_bot_running: { args: BotRunningArgs; result: null };
-  set_trading_bot_settings: { args: BotSettingsArgs; result: BotSettings };
-  create_account_invite: { args: AccountInviteArgs; result: InviteResponse };
-}
-
 export type HostCommand = keyof HostCommands;
 
 type CommandArguments<C extends HostCommand> = HostCommands[C]['args'] extends undefined
@@ -111,32 +51,6 @@ export function invoke<C extends HostCommand>(
   ...args: CommandArguments<C>
 ): Promise<HostCommands[C]['result']> {
   return callHost(command, args[0]) as Promise<HostCommands[C]['result']>;
-}
-
-/** A point in physical pixels. */
-export interface PhysicalPosition {
-  x: number;
-  y: number;
-}
-
-/** A size in physical pixels. */
-export interface PhysicalSize {
-  width: number;
-  height: number;
-}
-
-export interface PhysicalBounds {
-  position: PhysicalPosition;
-  size: PhysicalSize;
-}
-
-export interface MonitorInfo {
-  name: string | null;
-  scaleFactor: number;
-  position: PhysicalPosition;
-  size: PhysicalSize;
-  /** The monitor minus task bars and docks. */
-  workArea: PhysicalBounds;
 }
 
 /**

@@ -103,3 +103,32 @@ export interface InviteResponse {
   role: string;
   expiresAt: number;
 }
+
+/** The bar lengths of a chart. */
+export type Timeframe = '1m' | '5m' | '15m' | '1h' | '1d';
+
+/** A point in physical pixels. */
+export interface PhysicalPosition {
+  x: number;
+  y: number;
+}
+
+/** A size in physical pixels. */
+export interface PhysicalSize {
+  width: number;
+  height: number;
+}
+
+export interface PhysicalBounds {
+  position: PhysicalPosition;
+  size: PhysicalSize;
+}
+
+export interface MonitorInfo {
+  name: string | null;
+  scaleFactor: number;
+  position: PhysicalPosition;
+  size: PhysicalSize;
+  /** The monitor minus task bars and docks. */
+  workArea: PhysicalBounds;
+}

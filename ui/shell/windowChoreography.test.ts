@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { MonitorInfo, PhysicalBounds } from '../common/hostBridge';
+import type { MonitorInfo, PhysicalBounds } from '../common/hostRecords';
 import { FakeHost, loadWithHost, WORK_AREA_MONITOR, type HostCall } from './testing/fakeHost';
 
 type Choreography = typeof import('./windowChoreography');

@@ -1,4 +1,5 @@
-import { hostWindow, isInsideHost, type MonitorInfo, type PhysicalBounds } from '../common/hostBridge';
+import { hostWindow, isInsideHost } from '../common/hostBridge';
+import type { MonitorInfo, PhysicalBounds } from '../common/hostRecords';
 import { delay } from '../common/delay';
 
 /** The compact sign-in window, in logical pixels. */

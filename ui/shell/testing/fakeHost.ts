@@ -1,5 +1,6 @@
 import { vi } from 'vitest';
-import type { MonitorInfo, PhysicalPosition, PhysicalSize, QuarrowHost } from '../../common/hostBridge';
+import type { QuarrowHost } from '../../common/hostBridge';
+import type { MonitorInfo, PhysicalPosition, PhysicalSize } from '../../common/hostRecords';
 
 /** One call the page made, with the fake clock's time when it was sent and when it was answered. */
 export interface HostCall {
