@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/ipc_message.h"
-#include "trading/json_passthrough.h"
+#include "bridge/ipc_message.h"
+#include "trading/json_validation.h"
 
 namespace {
 

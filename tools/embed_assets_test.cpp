@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/embedded_assets.h"
+#include "bridge/embedded_assets.h"
 
 namespace fs = std::filesystem;
 

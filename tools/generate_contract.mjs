@@ -76,6 +76,7 @@ function cppHeader(contract) {
   const grants = [...contract.commands, ...contract.operations, ...contract.reserved].map(
     (entry) => `    {"${entry.name}", "${entry.grant ?? ''}"},\n`,
   );
+  const commandNames = contract.commands.map((entry) => `    "${entry.name}",\n`);
   const events = contract.events.map((event) => `inline constexpr std::string_view k${pascalCase(event.name)}Event = "${event.name}";\n`);
   return `${generatedNote}
 #pragma once
@@ -92,6 +93,10 @@ namespace quarrow::contract {
 
 // Each call's arguments, decoded in the listed order by ArgumentReader.
 ${records.join('\n')}
+// The commands, answered by the host's command table.
+inline constexpr std::array<std::string_view, ${commandNames.length}> kCommandNames = {
+${commandNames.join('')}};
+
 // An operation the window \`main\` may call and the permission set that grants it ("" when it is
 // granted by its own allow identifier).
 struct Grant {
@@ -125,6 +130,7 @@ function tsModule(contract) {
       .join('');
   const commands = callMap(contract.commands);
   const operations = callMap(contract.operations);
+  const commandNames = contract.commands.map((entry) => `    "${entry.name}",\n`);
   const events = contract.events.map((event) => `  '${event.name}': ${typeText(event.payload)};\n`).join('');
   const imports = [...recordNames].sort();
   return `${generatedNote}

@@ -2,55 +2,10 @@
 
 #include <utility>
 
+#include "base/unicode.h"
+
 namespace quarrow {
 namespace {
-
-// Decodes the UTF-8 sequence at text[index] and advances index past it; nullopt for an invalid
-// sequence (overlong, surrogate, beyond U+10FFFF, truncated).
-std::optional<char32_t> next_code_point(std::string_view text, std::size_t& index) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(index);
-  if (lead < 0x80) {
-    ++index;
-    return lead;
-  }
-  // Sequence length, payload bits of the lead byte, smallest code point of that length.
-  std::size_t length = 0;
-  char32_t code_point = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    code_point = lead & 0x1F;
-    minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    code_point = lead & 0x0F;
-    minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    code_point = lead & 0x07;
-    minimum = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() - index < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(index + i) & 0xC0) != 0x80) return std::nullopt;
-    code_point = (code_point << 6) | (byte(index + i) & 0x3F);
-  }
-  if (code_point < minimum || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  index += length;
-  return code_point;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  for (std::size_t index = 0; index < text.size();) {
-    if (!next_code_point(text, index)) return false;
-  }
-  return true;
-}
 
 // The Unicode White_Space property.
 bool is_white_space(char32_t c) {
@@ -70,7 +25,7 @@ bool is_blank(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> api_url(const Url& base, std::string_view path) {
+std::optional<Url> api_url(const Url& base, std::string_view path) {
   if (!is_valid_utf8(path)) return std::nullopt;
   const auto first_kept = path.find_first_not_of('/');
   path.remove_prefix(first_kept == std::string_view::npos ? path.size() : first_kept);
@@ -78,15 +33,14 @@ std::optional<std::string> api_url(const Url& base, std::string_view path) {
   // A path can still reach another host through what the parser drops or reads as a slash
   // (" //host", "\\host"); such a result is refused.
   if (!url || url->origin() != base.origin()) return std::nullopt;
-  return url->href();
+  return url;
 }
 
-HttpRequest build_request(const Url& base, std::string method, std::string_view path,
-                          std::optional<std::string> bearer_token, const std::optional<nlohmann::json>& body) {
+HttpRequest build_request(std::string method, Url url, std::optional<std::string> bearer_token,
+                          const std::optional<nlohmann::json>& body) {
   HttpRequest request{
       .method = std::move(method),
-      // Empty when the path does not resolve: send() then fails as a transport failure.
-      .url = api_url(base, path).value_or(std::string()),
+      .url = std::move(url),
       .bearer_token = std::move(bearer_token),
       .json_body = std::nullopt,
   };

@@ -16,11 +16,11 @@ inline constexpr std::string_view kCannotConstructRequest = "Could not construct
 // Resolves an API path against the base URL (whose path ends in '/') as a WHATWG relative
 // reference: every leading '/' is removed first, so a path can never name another host. nullopt
 // when resolution fails, when the path is not UTF-8, or when the result has another origin.
-std::optional<std::string> api_url(const Url& base, std::string_view path);
+std::optional<Url> api_url(const Url& base, std::string_view path);
 
-// A request for a path that the caller has already checked resolves.
-HttpRequest build_request(const Url& base, std::string method, std::string_view path,
-                          std::optional<std::string> bearer_token, const std::optional<nlohmann::json>& body);
+// A request to a URL from api_url, with the body as compact JSON.
+HttpRequest build_request(std::string method, Url url, std::optional<std::string> bearer_token,
+                          const std::optional<nlohmann::json>& body);
 
 bool is_success_status(long status);
 // 408, 429 and 500-599.

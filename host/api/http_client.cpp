@@ -1,32 +1,31 @@
 #include "api/http_client.h"
 
-#include <openssl/err.h>
-#include <openssl/pem.h>
+#include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <initializer_list>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "api/url.h"
+#include "api/trusted_roots.h"
+#include "base/ascii.h"
+#include "base/version.h"
 
 namespace quarrow {
-
-// Defined in the source generated at build time from the public root set.
-std::string_view built_in_root_certificates_pem();
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxRedirects = 10;
 constexpr std::size_t kMaxIdleHandles = 8;
-constexpr char kUserAgent[] = "Quarrow/" QUARROW_VERSION;
+const std::string kUserAgent = "Quarrow/" + std::string(kVersion);
 
 using ShareLocks = std::array<std::mutex, CURL_LOCK_DATA_LAST>;
 
@@ -46,66 +45,10 @@ std::string first_environment_value(std::initializer_list<const char*> names) {
   return {};
 }
 
-struct CertificateRelease {
-  void operator()(X509* certificate) const { X509_free(certificate); }
-};
-using Certificates = std::vector<std::unique_ptr<X509, CertificateRelease>>;
-
-Certificates read_pem_certificates(std::string_view pem) {
-  Certificates certificates;
-  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-  STACK_OF(X509_INFO)* entries = bio != nullptr ? PEM_X509_INFO_read_bio(bio, nullptr, nullptr, nullptr) : nullptr;
-  BIO_free(bio);
-  for (int i = 0; entries != nullptr && i < sk_X509_INFO_num(entries); ++i) {
-    X509* certificate = sk_X509_INFO_value(entries, i)->x509;
-    if (certificate != nullptr && X509_up_ref(certificate) == 1) certificates.emplace_back(certificate);
-  }
-  sk_X509_INFO_pop_free(entries, X509_INFO_free);
-  // The reader leaves "no start line" and the like behind, which later TLS calls would see.
-  ERR_clear_error();
-  return certificates;
-}
-
-// Read once per process: OpenSSL takes tens of milliseconds for the whole set.
-const Certificates& built_in_roots() {
-  static const Certificates roots = read_pem_certificates(built_in_root_certificates_pem());
-  return roots;
-}
-
-// The built-in roots plus the certificates of `extra_pem`; the text on failure describes it.
-std::variant<X509_STORE*, std::string> load_trusted_roots(std::string_view extra_pem) {
-  if (built_in_roots().empty()) return std::string("the built-in root certificates could not be read");
-  const Certificates extra = read_pem_certificates(extra_pem);
-  if (extra.empty() && extra_pem.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-    return std::string("the extra root certificate is not a PEM certificate");
-  }
-  X509_STORE* store = X509_STORE_new();
-  bool complete = store != nullptr;
-  for (const Certificates* certificates : {&built_in_roots(), &extra}) {
-    for (const auto& certificate : *certificates) {
-      complete = complete && X509_STORE_add_cert(store, certificate.get()) == 1;
-    }
-  }
-  if (!complete) {
-    X509_STORE_free(store);
-    return std::string("could not build the trusted root store");
-  }
-  return store;
-}
-
 // Makes a new TLS connection (to the server or to an HTTPS proxy) trust exactly `roots`.
 CURLcode use_trusted_roots(CURL*, void* ssl_context, void* roots) {
   SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_context), static_cast<X509_STORE*>(roots));
   return CURLE_OK;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 std::string_view trim_header_space(std::string_view text) {
@@ -135,7 +78,6 @@ bool is_followed_redirect(long status) {
 // Location values are bytes; non-ASCII ones are percent-encoded so that the URL parser always
 // gets valid input and yields the URL that the server meant.
 std::string percent_encode_non_ascii(std::string_view text) {
-  constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -143,8 +85,8 @@ std::string percent_encode_non_ascii(std::string_view text) {
       encoded += c;
     } else {
       encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0xF];
+      encoded += kUpperHexDigits[byte >> 4];
+      encoded += kUpperHexDigits[byte & 0xF];
     }
   }
   return encoded;
@@ -223,9 +165,14 @@ class HeaderList {
   curl_slist* list_ = nullptr;
 };
 
-}  // namespace
+struct Proxies {
+  std::string for_https;
+  std::string for_http;
+  std::string no_proxy;
+};
 
-struct HttpClient::Hop {
+// One hop of a request: the transfer to one URL, without following its redirect.
+struct Hop {
   const Url& url;
   const std::string& method;
   const std::string* json_body;  // nullptr: no body
@@ -233,25 +180,59 @@ struct HttpClient::Hop {
   Clock::time_point deadline;
 };
 
-struct HttpClient::Answer {
+struct Answer {
   HttpResponse response;
   std::optional<std::string> location;
 };
 
-std::variant<std::unique_ptr<HttpClient>, std::string> HttpClient::create(Options options) {
+}  // namespace
+
+// libcurl and OpenSSL state shared by every request of the client.
+struct HttpClient::Transfers {
+  Transfers(HttpClient::Options options, Proxies proxies, X509_STORE* trusted_roots)
+      : options(std::move(options)), proxies(std::move(proxies)), trusted_roots(trusted_roots) {}
+  ~Transfers() {
+    for (CURL* handle : idle_handles) curl_easy_cleanup(handle);
+    if (share != nullptr) curl_share_cleanup(share);
+    X509_STORE_free(trusted_roots);
+  }
+
+  Result<void> share_caches();
+  Result<Answer, TransportFailure> transfer(const Hop& hop);
+  CURL* acquire_handle();
+  void release_handle(CURL* handle);
+
+  const HttpClient::Options options;
+  const Proxies proxies;
+  // The built-in roots and options.extra_root_pem, handed to every new TLS connection instead
+  // of a PEM text that OpenSSL would read again each time (tens of milliseconds).
+  X509_STORE* const trusted_roots;
+
+  // DNS and TLS sessions are shared by all handles, guarded by one mutex per kind of data.
+  CURLSH* share = nullptr;
+  ShareLocks share_locks;
+
+  // Idle easy handles, each keeping its own open connections. A request takes the most recently
+  // returned one, so sequential requests from any thread run on the same warm connection; a
+  // handle is used by one request at a time, as libcurl requires for connections.
+  std::mutex idle_handles_mutex;
+  std::vector<CURL*> idle_handles;
+};
+
+Result<std::unique_ptr<HttpClient>> HttpClient::create(Options options) {
   if (CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
-    return std::string(curl_easy_strerror(code));
+    return failed(curl_easy_strerror(code));
   }
   const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
   if (info == nullptr || info->ssl_version == nullptr) {
-    return std::string("libcurl was built without TLS support");
+    return failed("libcurl was built without TLS support");
   }
   if (info->version_num < 0x075500 || !std::string_view(info->ssl_version).starts_with("OpenSSL/")) {
-    return std::string("libcurl 7.85 or later with OpenSSL is required, found libcurl ") + info->version + " with " +
-           info->ssl_version;
+    return failed(std::string("libcurl 7.85 or later with OpenSSL is required, found libcurl ") + info->version +
+                  " with " + info->ssl_version);
   }
   auto trusted_roots = load_trusted_roots(options.extra_root_pem);
-  if (auto* error = std::get_if<std::string>(&trusted_roots)) return std::move(*error);
+  if (!trusted_roots) return failed(std::move(trusted_roots.error()));
   const std::string all_proxy = first_environment_value({"ALL_PROXY", "all_proxy"});
   std::string https_proxy = first_environment_value({"HTTPS_PROXY", "https_proxy"});
   std::string http_proxy = first_environment_value({"HTTP_PROXY", "http_proxy"});
@@ -260,101 +241,96 @@ std::variant<std::unique_ptr<HttpClient>, std::string> HttpClient::create(Option
       .for_http = http_proxy.empty() ? all_proxy : std::move(http_proxy),
       .no_proxy = first_environment_value({"NO_PROXY", "no_proxy"}),
   };
-  std::unique_ptr<HttpClient> client(
-      new HttpClient(std::move(options), std::move(proxies), std::get<X509_STORE*>(trusted_roots)));
-  if (auto error = client->share_caches()) return std::move(*error);
-  return client;
+  auto transfers = std::make_unique<Transfers>(std::move(options), std::move(proxies), *trusted_roots);
+  if (auto shared = transfers->share_caches(); !shared) return failed(std::move(shared.error()));
+  return std::unique_ptr<HttpClient>(new HttpClient(std::move(transfers)));
 }
 
-HttpClient::HttpClient(Options options, Proxies proxies, X509_STORE* trusted_roots)
-    : options_(std::move(options)), proxies_(std::move(proxies)), trusted_roots_(trusted_roots) {}
+HttpClient::HttpClient(std::unique_ptr<Transfers> transfers) : transfers_(std::move(transfers)) {}
 
-HttpClient::~HttpClient() {
-  for (CURL* handle : idle_handles_) curl_easy_cleanup(handle);
-  if (share_ != nullptr) curl_share_cleanup(share_);
-  X509_STORE_free(trusted_roots_);
-}
+HttpClient::~HttpClient() = default;
 
-std::optional<std::string> HttpClient::share_caches() {
-  share_ = curl_share_init();
-  if (share_ == nullptr) return "could not create the shared DNS and TLS session caches";
+Result<void> HttpClient::Transfers::share_caches() {
+  share = curl_share_init();
+  if (share == nullptr) return failed("could not create the shared DNS and TLS session caches");
   for (CURLSHcode code : {
-           curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, lock_share_data),
-           curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlock_share_data),
-           curl_share_setopt(share_, CURLSHOPT_USERDATA, &share_locks_),
-           curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS),
-           curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION),
+           curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lock_share_data),
+           curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlock_share_data),
+           curl_share_setopt(share, CURLSHOPT_USERDATA, &share_locks),
+           curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS),
+           curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION),
        }) {
-    if (code != CURLSHE_OK) return std::string("could not share the DNS and TLS session caches: ") + curl_share_strerror(code);
+    if (code != CURLSHE_OK) {
+      return failed(std::string("could not share the DNS and TLS session caches: ") + curl_share_strerror(code));
+    }
   }
-  return std::nullopt;
+  return {};
 }
 
-std::variant<HttpResponse, TransportFailure> HttpClient::send(const HttpRequest& request) const {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(options_.total_timeout_ms);
-  auto url = parse_url(request.url);
-  if (!url || (url->scheme != "https" && url->scheme != "http")) {
-    return TransportFailure{"the request URL is not an absolute http(s) URL"};
+Result<HttpResponse, TransportFailure> HttpClient::send(const HttpRequest& request) const {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(transfers_->options.total_timeout_ms);
+  if (request.url.scheme != "https" && request.url.scheme != "http") {
+    return failed(TransportFailure{"the request URL is not an absolute http(s) URL"});
   }
   if (request.bearer_token && !is_valid_header_value(*request.bearer_token)) {
-    return TransportFailure{"the bearer token cannot be sent in a header"};
+    return failed(TransportFailure{"the bearer token cannot be sent in a header"});
   }
-  url->fragment.reset();
-  const std::string origin = url->origin();
+  Url url = request.url;
+  url.fragment.reset();
+  const std::string origin = url.origin();
   std::string method = request.method;
   const std::string* json_body = request.json_body ? &*request.json_body : nullptr;
   bool same_origin_so_far = true;
 
   for (int redirects = 0;; ++redirects) {
-    same_origin_so_far = same_origin_so_far && url->origin() == origin;
+    same_origin_so_far = same_origin_so_far && url.origin() == origin;
     const Hop hop{
-        .url = *url,
+        .url = url,
         .method = method,
         .json_body = json_body,
         .bearer_token = same_origin_so_far && request.bearer_token ? &*request.bearer_token : nullptr,
         .deadline = deadline,
     };
-    auto result = transfer(hop);
-    if (auto* failure = std::get_if<TransportFailure>(&result)) return std::move(*failure);
-    auto& answer = std::get<Answer>(result);
-    const long status = answer.response.status;
-    if (!is_followed_redirect(status) || !answer.location || !answer.response.body_complete) {
-      return std::move(answer.response);
+    auto answer = transfers_->transfer(hop);
+    if (!answer) return failed(std::move(answer.error()));
+    const long status = answer->response.status;
+    if (!is_followed_redirect(status) || !answer->location || !answer->response.body_complete) {
+      return std::move(answer->response);
     }
-    if (redirects == kMaxRedirects) return TransportFailure{"more than 10 redirects in a row"};
-    auto next = parse_url(percent_encode_non_ascii(*answer.location), &*url);
-    if (!next) return TransportFailure{"the redirect location is not a valid URL"};
-    if (next->scheme != "https") return TransportFailure{"a redirect to a non-https URL was refused"};
+    if (redirects == kMaxRedirects) return failed(TransportFailure{"more than 10 redirects in a row"});
+    auto next = parse_url(percent_encode_non_ascii(*answer->location), &url);
+    if (!next) return failed(TransportFailure{"the redirect location is not a valid URL"});
+    if (next->scheme != "https") return failed(TransportFailure{"a redirect to a non-https URL was refused"});
     next->fragment.reset();
     if ((status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST")) {
       method = "GET";
       json_body = nullptr;
     }
-    url = std::move(next);
+    url = std::move(*next);
   }
 }
 
-std::variant<HttpClient::Answer, TransportFailure> HttpClient::transfer(const Hop& hop) const {
+Result<Answer, TransportFailure> HttpClient::Transfers::transfer(const Hop& hop) {
   const long remaining_ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(hop.deadline - Clock::now()).count();
-  if (remaining_ms <= 0) return TransportFailure{"the time limit of the request was reached"};
+  if (remaining_ms <= 0) return failed(TransportFailure{"the time limit of the request was reached"});
 
   HeaderList headers;
   bool headers_built = headers.add("Accept: */*") && headers.add("Expect:") &&
                        headers.add(hop.json_body ? "Content-Type: application/json" : "Content-Type:");
   if (hop.bearer_token) headers_built = headers_built && headers.add("Authorization: Bearer " + *hop.bearer_token);
-  if (!headers_built) return TransportFailure{"out of memory for the request headers"};
+  if (!headers_built) return failed(TransportFailure{"out of memory for the request headers"});
 
   CURL* handle = acquire_handle();
-  if (handle == nullptr) return TransportFailure{"could not create a transfer handle"};
+  if (handle == nullptr) return failed(TransportFailure{"could not create a transfer handle"});
 
   const std::string url = hop.url.href();
-  const std::string& proxy = hop.url.scheme == "https" ? proxies_.for_https : proxies_.for_http;
+  const std::string& proxy = hop.url.scheme == "https" ? proxies.for_https : proxies.for_http;
   Received received;
   char error[CURL_ERROR_SIZE] = {};
 
   HandleSetup set(handle);
-  set(CURLOPT_SHARE, share_);
+  set(CURLOPT_SHARE, share);
   set(CURLOPT_URL, url.c_str());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_NOSIGNAL, 1L);
@@ -369,15 +345,15 @@ std::variant<HttpClient::Answer, TransportFailure> HttpClient::transfer(const Ho
   set(CURLOPT_PROXY_CAINFO, nullptr);
   set(CURLOPT_PROXY_CAPATH, nullptr);
   set(CURLOPT_SSL_CTX_FUNCTION, use_trusted_roots);
-  set(CURLOPT_SSL_CTX_DATA, trusted_roots_);
+  set(CURLOPT_SSL_CTX_DATA, trusted_roots);
   set(CURLOPT_PROXY, proxy.c_str());
-  set(CURLOPT_NOPROXY, proxies_.no_proxy.c_str());
+  set(CURLOPT_NOPROXY, proxies.no_proxy.c_str());
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   set(CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   set(CURLOPT_FOLLOWLOCATION, 0L);
-  set(CURLOPT_CONNECTTIMEOUT_MS, std::min(options_.connect_timeout_ms, remaining_ms));
+  set(CURLOPT_CONNECTTIMEOUT_MS, std::min(options.connect_timeout_ms, remaining_ms));
   set(CURLOPT_TIMEOUT_MS, remaining_ms);
-  set(CURLOPT_USERAGENT, kUserAgent);
+  set(CURLOPT_USERAGENT, kUserAgent.c_str());
   set(CURLOPT_HTTPHEADER, headers.get());
   if (hop.json_body) {
     set(CURLOPT_POST, 1L);
@@ -410,28 +386,28 @@ std::variant<HttpClient::Answer, TransportFailure> HttpClient::transfer(const Ho
   }
   std::string detail = code == CURLE_OK ? "the answer had no status line" : curl_easy_strerror(code);
   if (error[0] != '\0') detail.append(": ").append(error);
-  return TransportFailure{std::move(detail)};
+  return failed(TransportFailure{std::move(detail)});
 }
 
-CURL* HttpClient::acquire_handle() const {
+CURL* HttpClient::Transfers::acquire_handle() {
   {
-    std::lock_guard lock(idle_handles_mutex_);
-    if (!idle_handles_.empty()) {
-      CURL* handle = idle_handles_.back();
-      idle_handles_.pop_back();
+    std::lock_guard lock(idle_handles_mutex);
+    if (!idle_handles.empty()) {
+      CURL* handle = idle_handles.back();
+      idle_handles.pop_back();
       return handle;
     }
   }
   return curl_easy_init();
 }
 
-void HttpClient::release_handle(CURL* handle) const {
+void HttpClient::Transfers::release_handle(CURL* handle) {
   // Drops the options (they point at this request's data) but keeps the open connections.
   curl_easy_reset(handle);
   {
-    std::lock_guard lock(idle_handles_mutex_);
-    if (idle_handles_.size() < kMaxIdleHandles) {
-      idle_handles_.push_back(handle);
+    std::lock_guard lock(idle_handles_mutex);
+    if (idle_handles.size() < kMaxIdleHandles) {
+      idle_handles.push_back(handle);
       return;
     }
   }

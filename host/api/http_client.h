@@ -1,21 +1,17 @@
 #pragma once
 
-#include <curl/curl.h>
-#include <openssl/types.h>
-
-#include <array>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <variant>
-#include <vector>
+
+#include "api/url.h"
+#include "base/result.h"
 
 namespace quarrow {
 
 struct HttpRequest {
   std::string method;  // "GET", "POST", "PUT", ...
-  std::string url;  // absolute https URL (http is accepted too; redirects only lead to https)
+  Url url;  // absolute https URL (http is accepted too; redirects only lead to https)
   std::optional<std::string> bearer_token;  // sensitive: never logged or shown
   std::optional<std::string> json_body;  // sent with Content-Type: application/json
 };
@@ -52,46 +48,20 @@ class HttpClient {
   };
 
   // Initialises libcurl and the state shared by every transfer; the text on failure describes it.
-  static std::variant<std::unique_ptr<HttpClient>, std::string> create(Options options);
+  static Result<std::unique_ptr<HttpClient>> create(Options options);
   ~HttpClient();
 
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  std::variant<HttpResponse, TransportFailure> send(const HttpRequest& request) const;
+  Result<HttpResponse, TransportFailure> send(const HttpRequest& request) const;
 
  private:
-  struct Proxies {
-    std::string for_https;
-    std::string for_http;
-    std::string no_proxy;
-  };
-  struct Hop;
-  struct Answer;
+  struct Transfers;
 
-  HttpClient(Options options, Proxies proxies, X509_STORE* trusted_roots);
+  explicit HttpClient(std::unique_ptr<Transfers> transfers);
 
-  std::optional<std::string> share_caches();
-  // One request without following redirects.
-  std::variant<Answer, TransportFailure> transfer(const Hop& hop) const;
-  CURL* acquire_handle() const;
-  void release_handle(CURL* handle) const;
-
-  const Options options_;
-  const Proxies proxies_;
-  // The built-in roots and options_.extra_root_pem, handed to every new TLS connection instead
-  // of a PEM text that OpenSSL would read again each time (tens of milliseconds).
-  X509_STORE* const trusted_roots_;
-
-  // DNS and TLS sessions are shared by all handles, guarded by one mutex per kind of data.
-  CURLSH* share_ = nullptr;
-  std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks_;
-
-  // Idle easy handles, each keeping its own open connections. A request takes the most recently
-  // returned one, so sequential requests from any thread run on the same warm connection; a
-  // handle is used by one request at a time, as libcurl requires for connections.
-  mutable std::mutex idle_handles_mutex_;
-  mutable std::vector<CURL*> idle_handles_;
+  const std::unique_ptr<Transfers> transfers_;
 };
 
 }  // namespace quarrow

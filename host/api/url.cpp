@@ -6,21 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/unicode.h"
+
 namespace quarrow {
 namespace {
 
 constexpr int kEof = -1;
-
-bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_ascii_hex_digit(int c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-char to_ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-int hex_value(int c) {
-  if (is_ascii_digit(c)) return c - '0';
-  return to_ascii_lower(static_cast<char>(c)) - 'a' + 10;
-}
 
 bool is_special_scheme(std::string_view scheme) {
   return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
@@ -32,44 +24,6 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
   if (scheme == "https" || scheme == "wss") return 443;
   if (scheme == "ftp") return 21;
   return std::nullopt;
-}
-
-// Input is handled as UTF-8 bytes: every non-ASCII code point is in every percent-encode set, so
-// encoding byte by byte equals encoding the code point's UTF-8 form.
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    std::uint32_t code_point = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code_point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code_point = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code_point = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto continuation = static_cast<unsigned char>(text[i + k]);
-      if ((continuation & 0xC0) != 0x80) return false;
-      code_point = (code_point << 6) | (continuation & 0x3F);
-    }
-    const bool overlong = (length == 3 && code_point < 0x800) || (length == 4 && code_point < 0x10000);
-    const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
-    if (overlong || surrogate || code_point > 0x10FFFF) return false;
-    i += length;
-  }
-  return true;
 }
 
 // ---- Percent-encoding ----
@@ -99,14 +53,13 @@ bool in_encode_set(unsigned char c, EncodeSet set) {
 }
 
 void append_percent_encoded(std::string& out, unsigned char c, EncodeSet set) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   if (!in_encode_set(c, set)) {
     out += static_cast<char>(c);
     return;
   }
   out += '%';
-  out += kHex[c >> 4];
-  out += kHex[c & 0x0F];
+  out += kUpperHexDigits[c >> 4];
+  out += kUpperHexDigits[c & 0x0F];
 }
 
 void append_percent_encoded(std::string& out, std::string_view text, EncodeSet set) {
@@ -119,7 +72,7 @@ std::string percent_decode(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size() && is_ascii_hex_digit(text[i + 1]) &&
         is_ascii_hex_digit(text[i + 2])) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      out += static_cast<char>(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2]));
       i += 2;
     } else {
       out += text[i];
@@ -175,7 +128,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
   for (const char c : part) {
     const bool valid = radix == 16 ? is_ascii_hex_digit(c) : (c >= '0' && c < '0' + radix);
     if (!valid) return std::nullopt;
-    value = std::min(value * radix + static_cast<std::uint64_t>(hex_value(c)), kTooLarge);
+    value = std::min(value * radix + static_cast<std::uint64_t>(hex_digit_value(c)), kTooLarge);
   }
   return value;
 }
@@ -245,7 +198,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
     std::uint32_t value = 0;
     std::size_t length = 0;
     while (length < 4 && is_ascii_hex_digit(at(pointer))) {
-      value = value * 16 + hex_value(at(pointer));
+      value = value * 16 + hex_digit_value(at(pointer));
       ++pointer;
       ++length;
     }
@@ -316,7 +269,6 @@ std::string serialize_ipv6(const Ipv6Address& address) {
     }
     i += run == 0 ? 1 : run;
   }
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "[";
   bool ignore_zero = false;
   for (std::size_t i = 0; i < 8; ++i) {
@@ -332,7 +284,7 @@ std::string serialize_ipv6(const Ipv6Address& address) {
       const int digit = (address[i] >> shift) & 0xF;
       if (leading && digit == 0 && shift != 0) continue;
       leading = false;
-      out += kHex[digit];
+      out += kLowerHexDigits[digit];
     }
     if (i != 7) out += ':';
   }
@@ -950,6 +902,8 @@ std::string Url::href() const {
 }
 
 std::optional<Url> parse_url(std::string_view input, const Url* base) {
+  // Input is handled as UTF-8 bytes: every non-ASCII code point is in every percent-encode set, so
+  // encoding byte by byte equals encoding the code point's UTF-8 form.
   if (!is_valid_utf8(input)) return std::nullopt;
   std::optional<UrlRecord> base_record;
   if (base != nullptr) base_record = to_record(*base);

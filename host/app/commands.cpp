@@ -7,12 +7,12 @@
 
 namespace quarrow {
 
-CommandTable build_command_table() {
+CommandTable build_command_table(AppState& state) {
   CommandTable table;
-  add_auth_commands(table);
-  add_trading_query_commands(table);
-  add_bot_control_commands(table);
-  add_account_invite_command(table);
+  add_auth_commands(table, state);
+  add_trading_query_commands(table, state);
+  add_bot_control_commands(table, state);
+  add_account_invite_command(table, state);
   return table;
 }
 

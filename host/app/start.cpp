@@ -2,14 +2,13 @@
 
 #include <iostream>
 #include <string>
-#include <variant>
 
+#include "api/api_base_url.h"
 #include "api/http_client.h"
-#include "app/api_base_url.h"
-#include "app/app_state.h"
 #include "app/build_config.h"
 #include "app/commands.h"
-#include "session/secret_service_vault.h"
+#include "platform/linux/secret_service_vault.h"
+#include "session/app_state.h"
 #include "shell/shell_window.h"
 
 namespace quarrow {
@@ -24,20 +23,15 @@ int fail(std::string_view message) {
 
 int run_app() {
   auto base_url = validate_api_base_url(kBuildApiUrl);
-  if (const auto* reason = std::get_if<std::string_view>(&base_url)) {
-    return fail("QUARROW_API_URL must be a valid secure API endpoint: \"" + std::string(*reason) + "\"");
+  if (!base_url) {
+    return fail("QUARROW_API_URL must be a valid secure API endpoint: \"" + std::string(base_url.error()) + "\"");
   }
   auto client = HttpClient::create({.extra_root_pem = std::string(kBuildExtraRootCaPem)});
-  if (const auto* error = std::get_if<std::string>(&client)) {
-    return fail("could not initialize the Quarrow API client: " + *error);
-  }
+  if (!client) return fail("could not initialize the Quarrow API client: " + client.error());
 
-  AppState state(std::get<Url>(std::move(base_url)), std::get<std::unique_ptr<HttpClient>>(std::move(client)),
-                 std::make_unique<SecretServiceVault>());
-  CommandTable commands = build_command_table();
-  if (auto error = run_shell(state, commands)) {
-    return fail("error while running Quarrow: " + *error);
-  }
+  AppState state(std::move(*base_url), std::move(*client), std::make_unique<SecretServiceVault>());
+  CommandTable commands = build_command_table(state);
+  if (auto error = run_shell(commands)) return fail("error while running Quarrow: " + *error);
   return 0;
 }
 

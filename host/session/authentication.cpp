@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "api/api_request.h"
-#include "app/app_state.h"
+#include "session/app_state.h"
 
 namespace quarrow {
 namespace {
@@ -15,17 +15,18 @@ bool is_fresh(const SessionState& session, std::uint64_t now) {
 
 void clear_session(AppState& state) { state.session.lock()->reset(); }
 
-Result<HttpResponse> post_without_token(AppState& state, std::string_view path, const nlohmann::json& body) {
-  auto sent = state.http_client->send(build_request(state.api_base_url, "POST", path, std::nullopt, body));
-  if (auto* response = std::get_if<HttpResponse>(&sent)) return std::move(*response);
-  return failed(std::string(kAuthServerUnreachable));
+Result<HttpResponse> post_without_token(AppState& state, Url url, const nlohmann::json& body) {
+  auto sent = state.http_client->send(build_request("POST", std::move(url), std::nullopt, body));
+  if (!sent) return failed(std::string(kAuthServerUnreachable));
+  return std::move(*sent);
 }
 
 }  // namespace
 
 Result<AuthResponse> authenticate(AppState& state, std::string_view path, const nlohmann::json& body) {
-  if (!api_url(state.api_base_url, path)) return failed(std::string(kCannotConstructRequest));
-  auto response = post_without_token(state, path, body);
+  auto url = api_url(state.api_base_url, path);
+  if (!url) return failed(std::string(kCannotConstructRequest));
+  auto response = post_without_token(state, std::move(*url), body);
   if (!response) return failed(response.error());
   if (!is_success_status(response->status)) return failed(response_error_message(*response, kAuthFailed));
   auto decoded = response->body_complete ? decode_auth_response(response->body) : std::nullopt;
@@ -34,8 +35,8 @@ Result<AuthResponse> authenticate(AppState& state, std::string_view path, const 
 }
 
 Result<AuthUser> store_session(AppState& state, const AuthResponse& response) {
-  if (auto failure = state.session_vault->save_refresh_token(response.refresh_token)) {
-    return failed(std::move(failure->message));
+  if (auto saved = state.session_vault->save_refresh_token(response.refresh_token); !saved) {
+    return failed(std::move(saved.error().message));
   }
   *state.session.lock() = SessionState{response.access_token, response.user, response.access_token_expires_at};
   return response.user;
@@ -60,14 +61,13 @@ Result<AuthUser, RefreshFailure> refresh_session(AppState& state) {
     if (*session && is_fresh(**session, state.now_seconds())) return (*session)->user;
   }
 
-  auto stored = state.session_vault->read_refresh_token();
-  if (auto* failure = std::get_if<VaultFailure>(&stored)) return failed(RefreshFailure{failure->message});
-  auto& token = std::get<std::optional<std::string>>(stored);
-  if (!token) return failed(RefreshFailure{std::string(kSignInToContinue), true, false});
+  auto token = state.session_vault->read_refresh_token();
+  if (!token) return failed(RefreshFailure{std::move(token.error().message)});
+  if (!*token) return failed(RefreshFailure{std::string(kSignInToContinue), true, false});
 
-  constexpr std::string_view kRefreshPath = "/v1/auth/refresh";
-  if (!api_url(state.api_base_url, kRefreshPath)) return failed(RefreshFailure{std::string(kCannotConstructRequest)});
-  auto response = post_without_token(state, kRefreshPath, nlohmann::json{{"refreshToken", std::move(*token)}});
+  auto url = api_url(state.api_base_url, "/v1/auth/refresh");
+  if (!url) return failed(RefreshFailure{std::string(kCannotConstructRequest)});
+  auto response = post_without_token(state, std::move(*url), nlohmann::json{{"refreshToken", std::move(**token)}});
   if (!response) return failed(RefreshFailure{response.error(), false, true});
 
   if (!is_success_status(response->status)) {
@@ -89,11 +89,12 @@ Result<AuthUser, RefreshFailure> refresh_session(AppState& state) {
 }
 
 Result<HttpResponse> send_authorized(AppState& state, const AuthorizedRequest& request) {
+  const auto url = api_url(state.api_base_url, request.path);
+  if (!url) return failed(std::string(kCannotConstructRequest));
   auto send = [&](const std::string& token) -> Result<HttpResponse> {
-    auto sent = state.http_client->send(
-        build_request(state.api_base_url, request.method, request.path, token, request.body));
-    if (auto* response = std::get_if<HttpResponse>(&sent)) return std::move(*response);
-    return failed(std::string(kServerUnreachable));
+    auto sent = state.http_client->send(build_request(request.method, *url, token, request.body));
+    if (!sent) return failed(std::string(kServerUnreachable));
+    return std::move(*sent);
   };
 
   auto token = current_access_token(state);
@@ -108,6 +109,28 @@ Result<HttpResponse> send_authorized(AppState& state, const AuthorizedRequest& r
   token = current_access_token(state);
   if (!token) return failed(token.error());
   return send(*token);
+}
+
+Result<void> end_session(AppState& state) {
+  std::optional<std::string> token;
+  {
+    // Waits for a refresh in flight, so that it cannot store a new session after this sign-out.
+    std::lock_guard refreshing(state.refresh_lock);
+    auto stored = state.session_vault->read_refresh_token();
+    if (!stored) return failed(std::move(stored.error().message));
+    token = std::move(*stored);
+    clear_session(state);
+    if (auto deleted = state.session_vault->delete_refresh_token(); !deleted) {
+      return failed(std::move(deleted.error().message));
+    }
+  }
+  if (token) {
+    auto url = api_url(state.api_base_url, "/v1/auth/logout");
+    if (!url) return failed(std::string(kCannotConstructRequest));
+    state.http_client->send(
+        build_request("POST", std::move(*url), std::nullopt, nlohmann::json{{"refreshToken", std::move(*token)}}));
+  }
+  return {};
 }
 
 }  // namespace quarrow

@@ -7,12 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "api/http_client.h"
-#include "app/result.h"
+#include "base/result.h"
+#include "session/app_state.h"
 #include "session/auth_response.h"
 
 namespace quarrow {
-
-struct AppState;
 
 inline constexpr std::string_view kAuthServerUnreachable = "Could not reach the Quarrow authentication server";
 inline constexpr std::string_view kAuthFailed = "Authentication failed";
@@ -30,7 +29,7 @@ struct RefreshFailure {
   bool retryable = false;  // transient: the same call may succeed later
 };
 
-// What a command sends as the signed-in user; `path` has been checked to resolve.
+// What a command sends as the signed-in user.
 struct AuthorizedRequest {
   std::string method;
   std::string path;
@@ -53,5 +52,9 @@ Result<AuthUser, RefreshFailure> refresh_session(AppState& state);
 // Sends a request with the current access token; after a 401 it refreshes once and sends once
 // more, returning the second answer whatever its status.
 Result<HttpResponse> send_authorized(AppState& state, const AuthorizedRequest& request);
+
+// Signs out: once no refresh is in flight, forgets the session and deletes the stored token, then
+// tells the server, whose answer (or its absence) changes nothing.
+Result<void> end_session(AppState& state);
 
 }  // namespace quarrow

@@ -3,7 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "base/result.h"
 
 namespace quarrow {
 
@@ -30,11 +31,16 @@ class SessionVault {
   virtual ~SessionVault() = default;
 
   // The stored token, or nullopt when nothing is stored.
-  virtual std::variant<std::optional<std::string>, VaultFailure> read_refresh_token() = 0;
-  // Replaces what is stored. nullopt on success.
-  virtual std::optional<VaultFailure> save_refresh_token(std::string_view token) = 0;
-  // Nothing stored counts as success. nullopt on success.
-  virtual std::optional<VaultFailure> delete_refresh_token() = 0;
+  virtual Result<std::optional<std::string>, VaultFailure> read_refresh_token() = 0;
+  // Replaces what is stored.
+  virtual Result<void, VaultFailure> save_refresh_token(std::string_view token) = 0;
+  // Nothing stored counts as success.
+  virtual Result<void, VaultFailure> delete_refresh_token() = 0;
 };
+
+// The stored form of the token in both stores: UTF-16 little-endian bytes without a terminator,
+// at most kMaxRefreshTokenBytes. Failures begin with the operation's fixed beginning.
+Result<std::string, VaultFailure> encode_refresh_token(std::string_view token);
+Result<std::string, VaultFailure> decode_refresh_token(std::string_view stored);
 
 }  // namespace quarrow

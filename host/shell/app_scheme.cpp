@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/app_origin.h"
+#include "bridge/app_origin.h"
 
 namespace quarrow {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/asset_store.h"
+#include "bridge/asset_store.h"
 
 namespace quarrow {
 

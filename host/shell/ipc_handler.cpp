@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "shell/bridge_script.h"
-#include "shell/ipc_message.h"
+#include "bridge/bridge_script.h"
+#include "bridge/ipc_message.h"
 
 namespace quarrow {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/ipc_router.h"
+#include "bridge/ipc_router.h"
 
 namespace quarrow {
 

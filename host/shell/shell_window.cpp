@@ -3,22 +3,21 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <array>
 #include <memory>
 #include <string>
 
-#include <openssl/rand.h>
-
-#include "shell/app_origin.h"
+#include "base/version.h"
+#include "bridge/app_origin.h"
+#include "bridge/asset_store.h"
+#include "bridge/bridge_script.h"
+#include "bridge/bridge_token.h"
+#include "bridge/embedded_assets.h"
+#include "bridge/ipc_router.h"
+#include "bridge/navigation_policy.h"
+#include "bridge/permissions.h"
+#include "bridge/task_runner.h"
 #include "shell/app_scheme.h"
-#include "shell/asset_store.h"
-#include "shell/bridge_script.h"
-#include "shell/embedded_assets.h"
 #include "shell/ipc_handler.h"
-#include "shell/ipc_router.h"
-#include "shell/navigation_policy.h"
-#include "shell/permissions.h"
-#include "shell/task_runner.h"
 #include "shell/window_icon.h"
 #include "shell/window_operations.h"
 
@@ -28,18 +27,6 @@ namespace {
 constexpr int kWindowWidth = 390;
 constexpr int kWindowHeight = 330;
 constexpr const char* kApplicationId = "com.vornhalt.quarrow";
-
-std::optional<std::string> random_token() {
-  std::array<unsigned char, 32> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return std::nullopt;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (unsigned char byte : bytes) {
-    token.push_back(kHex[byte >> 4]);
-    token.push_back(kHex[byte & 0xf]);
-  }
-  return token;
-}
 
 void post_to_main_loop(std::function<void()> work) {
   g_main_context_invoke_full(
@@ -97,7 +84,7 @@ WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer web_view) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "Quarrow");
-  webkit_application_info_set_version(info, 0, 2, 8);
+  webkit_application_info_set_version(info, kVersionMajor, kVersionMinor, kVersionPatch);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), web_view);
@@ -130,14 +117,14 @@ GtkWidget* create_window() {
 
 }  // namespace
 
-std::optional<std::string> run_shell(AppState& state, const CommandTable& commands) {
+std::optional<std::string> run_shell(const CommandTable& commands) {
   if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display";
-  std::optional<std::string> token = random_token();
+  std::optional<std::string> token = random_bridge_token();
   if (!token) return "no random source for the bridge";
 
   AssetStore assets(embedded_assets());
   TaskRunner runner;
-  IpcRouter router(*token, PermissionSet(main_window_grants()), commands, state, runner, post_to_main_loop);
+  IpcRouter router(*token, PermissionSet(main_window_grants()), commands, runner, post_to_main_loop);
 
   WebKitWebContext* context = create_web_context();
   register_app_scheme(context, assets);

@@ -3,14 +3,12 @@
 #include <optional>
 #include <string>
 
-#include "app/command_table.h"
+#include "command/command_table.h"
 
 namespace quarrow {
 
-struct AppState;
-
 // Opens the window `main` with the embedded page and runs the event loop until it closes.
 // Returns a description of the failure when the shell cannot start.
-std::optional<std::string> run_shell(AppState& state, const CommandTable& commands);
+std::optional<std::string> run_shell(const CommandTable& commands);
 
 }  // namespace quarrow

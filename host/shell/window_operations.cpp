@@ -2,7 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/arguments.h"
+#include "base/version.h"
+#include "command/bridge_contract.h"
 
 namespace quarrow {
 namespace {
@@ -16,18 +17,6 @@ int to_logical(std::int64_t physical, int scale) { return static_cast<int>(physi
 
 // How long a move or resize may wait for the window to get there.
 constexpr guint kSettleTimeoutMs = 250;
-
-template <typename Operation>
-IpcRouter::ShellOperation with_arguments(std::string name, Operation operation) {
-  return [name = std::move(name), operation](const json& arguments) {
-    try {
-      ArgumentReader reader(name, arguments);
-      return operation(reader);
-    } catch (const ArgumentError& error) {
-      return CommandOutcome::failure(error.what());
-    }
-  };
-}
 
 }  // namespace
 
@@ -114,57 +103,43 @@ CommandOutcome WindowOperations::start_dragging() {
 }
 
 void WindowOperations::register_with(IpcRouter& router) {
-  router.add_shell_operation("app:version", [](const json&) { return CommandOutcome::success(QUARROW_VERSION); });
+  using namespace contract;
+  router.add_operation<AppVersion>([](const AppVersion&) { return CommandOutcome::success(kVersion); });
 
-  router.add_shell_operation("window:outer_position", [this](const json&) {
+  router.add_operation<WindowOuterPosition>([this](const WindowOuterPosition&) {
     int x = 0, y = 0;
     gtk_window_get_position(window_, &x, &y);
     return CommandOutcome::success(point(x * scale(), y * scale()));
   });
-  router.add_shell_operation("window:inner_size", [this](const json&) {
+  router.add_operation<WindowInnerSize>([this](const WindowInnerSize&) {
     int width = 0, height = 0;
     gtk_window_get_size(window_, &width, &height);
     return CommandOutcome::success(size(width * scale(), height * scale()));
   });
-  router.add_deferred_shell_operation("window:set_position", [this](const json& arguments, IpcRouter::Reply reply) {
-    try {
-      ArgumentReader args("window:set_position", arguments);
-      int x = to_logical(args.integer("x"), scale()), y = to_logical(args.integer("y"), scale());
-      gtk_window_move(window_, x, y);
-      await({true, x, y, std::move(reply)});
-    } catch (const ArgumentError& error) {
-      reply(CommandOutcome::failure(error.what()));
-    }
+  router.add_deferred_operation<WindowSetPosition>([this](const WindowSetPosition& call, IpcRouter::Reply reply) {
+    int x = to_logical(call.x, scale()), y = to_logical(call.y, scale());
+    gtk_window_move(window_, x, y);
+    await({true, x, y, std::move(reply)});
   });
-  router.add_deferred_shell_operation("window:set_size", [this](const json& arguments, IpcRouter::Reply reply) {
-    try {
-      ArgumentReader args("window:set_size", arguments);
-      std::int64_t width = args.integer("width"), height = args.integer("height");
-      if (width <= 0 || height <= 0) {
-        reply(CommandOutcome::failure("window size must be positive"));
-        return;
-      }
-      int logical_width = to_logical(width, scale()), logical_height = to_logical(height, scale());
-      gtk_window_resize(window_, logical_width, logical_height);
-      await({false, logical_width, logical_height, std::move(reply)});
-    } catch (const ArgumentError& error) {
-      reply(CommandOutcome::failure(error.what()));
-    }
+  router.add_deferred_operation<WindowSetSize>([this](const WindowSetSize& call, IpcRouter::Reply reply) {
+    if (call.width <= 0 || call.height <= 0) return reply(CommandOutcome::failure("window size must be positive"));
+    int logical_width = to_logical(call.width, scale()), logical_height = to_logical(call.height, scale());
+    gtk_window_resize(window_, logical_width, logical_height);
+    await({false, logical_width, logical_height, std::move(reply)});
   });
-  router.add_shell_operation("window:set_resizable",
-                             with_arguments("window:set_resizable", [this](const ArgumentReader& args) {
-                               gtk_window_set_resizable(window_, args.boolean("resizable"));
-                               return CommandOutcome::success(nullptr);
-                             }));
-  router.add_shell_operation("window:maximize", [this](const json&) {
+  router.add_operation<WindowSetResizable>([this](const WindowSetResizable& call) {
+    gtk_window_set_resizable(window_, call.resizable);
+    return CommandOutcome::success(nullptr);
+  });
+  router.add_operation<WindowMaximize>([this](const WindowMaximize&) {
     gtk_window_maximize(window_);
     return CommandOutcome::success(nullptr);
   });
-  router.add_shell_operation("window:unmaximize", [this](const json&) {
+  router.add_operation<WindowUnmaximize>([this](const WindowUnmaximize&) {
     gtk_window_unmaximize(window_);
     return CommandOutcome::success(nullptr);
   });
-  router.add_shell_operation("window:toggle_maximize", [this](const json&) {
+  router.add_operation<WindowToggleMaximize>([this](const WindowToggleMaximize&) {
     if (gtk_window_is_maximized(window_)) {
       gtk_window_unmaximize(window_);
     } else {
@@ -172,18 +147,18 @@ void WindowOperations::register_with(IpcRouter& router) {
     }
     return CommandOutcome::success(nullptr);
   });
-  router.add_shell_operation("window:is_maximized", [this](const json&) {
+  router.add_operation<WindowIsMaximized>([this](const WindowIsMaximized&) {
     return CommandOutcome::success(static_cast<bool>(gtk_window_is_maximized(window_)));
   });
-  router.add_shell_operation("window:minimize", [this](const json&) {
+  router.add_operation<WindowMinimize>([this](const WindowMinimize&) {
     gtk_window_iconify(window_);
     return CommandOutcome::success(nullptr);
   });
-  router.add_shell_operation("window:close", [this](const json&) {
+  router.add_operation<WindowClose>([this](const WindowClose&) {
     gtk_window_close(window_);
     return CommandOutcome::success(nullptr);
   });
-  router.add_shell_operation("window:current_monitor", [this](const json&) {
+  router.add_operation<WindowCurrentMonitor>([this](const WindowCurrentMonitor&) {
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
     GdkMonitor* monitor =
         gdk_window == nullptr ? nullptr : gdk_display_get_monitor_at_window(gdk_window_get_display(gdk_window), gdk_window);
@@ -203,7 +178,7 @@ void WindowOperations::register_with(IpcRouter& router) {
           {"size", size(work_area.width * monitor_scale, work_area.height * monitor_scale)}}},
     });
   });
-  router.add_shell_operation("window:start_dragging", [this](const json&) { return start_dragging(); });
+  router.add_operation<WindowStartDragging>([this](const WindowStartDragging&) { return start_dragging(); });
 }
 
 }  // namespace quarrow

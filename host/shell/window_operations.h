@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "shell/ipc_router.h"
+#include "bridge/ipc_router.h"
 
 namespace quarrow {
 

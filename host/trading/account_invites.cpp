@@ -1,17 +1,13 @@
 #include "trading/account_invites.h"
 
 #include "api/api_request.h"
+#include "command/bridge_contract.h"
 #include "session/authentication.h"
 
 namespace quarrow {
 namespace {
 
-struct InviteArguments {
-  std::string role;
-  static InviteArguments decode(const ArgumentReader& reader) { return {reader.string("role")}; }
-};
-
-CommandOutcome create_invite(const InviteArguments& args, AppState& state) {
+CommandOutcome create_invite(AppState& state, const contract::CreateAccountInvite& args) {
   auto response = send_authorized(state, {"POST", "/v1/invites", nlohmann::json{{"role", args.role}}});
   if (!response) return CommandOutcome::failure(response.error());
   if (!is_success_status(response->status)) {
@@ -37,6 +33,9 @@ std::optional<nlohmann::ordered_json> decode_invite_response(std::string_view bo
   return nlohmann::ordered_json{{"code", code->get<std::string>()}, {"role", role->get<std::string>()}, {"expiresAt", expires_at->get<std::uint64_t>()}};
 }
 
-void add_account_invite_command(CommandTable& table) { table.add<InviteArguments>("create_account_invite", create_invite); }
+void add_account_invite_command(CommandTable& table, AppState& state) {
+  table.add<contract::CreateAccountInvite>(
+      [&state](const contract::CreateAccountInvite& call) { return create_invite(state, call); });
+}
 
 }  // namespace quarrow

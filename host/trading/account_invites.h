@@ -5,7 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/command_table.h"
+#include "command/command_table.h"
+#include "session/app_state.h"
 
 namespace quarrow {
 
@@ -14,6 +15,6 @@ namespace quarrow {
 std::optional<nlohmann::ordered_json> decode_invite_response(std::string_view body);
 
 // create_account_invite.
-void add_account_invite_command(CommandTable& table);
+void add_account_invite_command(CommandTable& table, AppState& state);
 
 }  // namespace quarrow

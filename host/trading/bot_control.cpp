@@ -3,31 +3,12 @@
 #include <cmath>
 
 #include "api/api_request.h"
+#include "command/bridge_contract.h"
 #include "trading/chart_request.h"
 #include "trading/pass_through.h"
 
 namespace quarrow {
 namespace {
-
-struct RunningArguments {
-  std::string bot_id;
-  bool running;
-  static RunningArguments decode(const ArgumentReader& reader) {
-    return {reader.string("botId"), reader.boolean("running")};
-  }
-};
-
-struct SettingsArguments {
-  std::string bot_id;
-  BotSettingsChange settings;
-  static SettingsArguments decode(const ArgumentReader& reader) {
-    std::string bot_id = reader.string("botId");
-    auto capital = reader.optional_number("capital");
-    auto max_daily_loss = reader.optional_number("maxDailyLoss");
-    auto max_daily_win = reader.optional_number("maxDailyWin");
-    return {std::move(bot_id), {capital, max_daily_loss, max_daily_win, reader.number("riskMultiplier")}};
-  }
-};
 
 bool within(double value, double low, double high) { return std::isfinite(value) && value >= low && value <= high; }
 
@@ -39,7 +20,7 @@ nlohmann::json number_or_null(const std::optional<double>& value) {
   return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
-CommandOutcome set_running(const RunningArguments& args, AppState& state) {
+CommandOutcome set_running(AppState& state, const contract::SetTradingBotRunning& args) {
   if (!is_valid_bot_id(args.bot_id)) return CommandOutcome::failure("Unknown trading bot");
   auto response = send_authorized(
       state, {"POST", "/v1/trading/bots/" + args.bot_id + "/status", nlohmann::json{{"running", args.running}}});
@@ -50,11 +31,11 @@ CommandOutcome set_running(const RunningArguments& args, AppState& state) {
   return CommandOutcome::success(nullptr);
 }
 
-CommandOutcome set_settings(const SettingsArguments& args, AppState& state) {
-  if (!is_valid_bot_id(args.bot_id) || !are_valid_bot_settings(args.settings)) {
+CommandOutcome set_settings(AppState& state, const contract::SetTradingBotSettings& args) {
+  const BotSettingsChange settings{args.capital, args.max_daily_loss, args.max_daily_win, args.risk_multiplier};
+  if (!is_valid_bot_id(args.bot_id) || !are_valid_bot_settings(settings)) {
     return CommandOutcome::failure("Invalid bot settings");
   }
-  const BotSettingsChange& settings = args.settings;
   nlohmann::json body = {{"capital", number_or_null(settings.capital)},
                          {"maxDailyLoss", number_or_null(settings.max_daily_loss)},
                          {"maxDailyWin", number_or_null(settings.max_daily_win)},
@@ -73,9 +54,11 @@ bool are_valid_bot_settings(const BotSettingsChange& settings) {
   return !(settings.capital && settings.max_daily_loss && *settings.max_daily_loss > *settings.capital);
 }
 
-void add_bot_control_commands(CommandTable& table) {
-  table.add<RunningArguments>("set_trading_bot_running", set_running);
-  table.add<SettingsArguments>("set_trading_bot_settings", set_settings);
+void add_bot_control_commands(CommandTable& table, AppState& state) {
+  table.add<contract::SetTradingBotRunning>(
+      [&state](const contract::SetTradingBotRunning& call) { return set_running(state, call); });
+  table.add<contract::SetTradingBotSettings>(
+      [&state](const contract::SetTradingBotSettings& call) { return set_settings(state, call); });
 }
 
 }  // namespace quarrow

@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "app/command_table.h"
+#include "command/command_table.h"
+#include "session/app_state.h"
 
 namespace quarrow {
 
@@ -16,6 +17,6 @@ struct BotSettingsChange {
 bool are_valid_bot_settings(const BotSettingsChange& settings);
 
 // set_trading_bot_running and set_trading_bot_settings.
-void add_bot_control_commands(CommandTable& table);
+void add_bot_control_commands(CommandTable& table, AppState& state);
 
 }  // namespace quarrow

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii.h"
+
 namespace quarrow {
 namespace {
-
-bool is_ascii_alphanumeric(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
 
 bool is_symbol_character(char c) {
   return is_ascii_alphanumeric(c) || c == '-' || c == '.' || c == '=' || c == '^' || c == '_';

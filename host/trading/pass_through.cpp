@@ -1,7 +1,7 @@
 #include "trading/pass_through.h"
 
 #include "api/api_request.h"
-#include "trading/json_passthrough.h"
+#include "trading/json_validation.h"
 
 namespace quarrow {
 

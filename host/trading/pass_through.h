@@ -2,12 +2,10 @@
 
 #include <string_view>
 
-#include "app/command_table.h"
+#include "command/command_table.h"
 #include "session/authentication.h"
 
 namespace quarrow {
-
-struct AppState;
 
 // Sends `request` as the signed-in user and hands a 2xx JSON body to the page as the server sent
 // it. A failed answer gives the server's `error` text or `fallback`; a 2xx body that did not

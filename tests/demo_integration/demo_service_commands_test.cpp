@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "app/commands.h"
 #include "support/in_memory_vault.h"
 #include "support/test_ca.h"
@@ -85,34 +85,35 @@ class DemoServiceCommands : public ::testing::Test {
   }
 
   void SetUp() override {
-    control({"POST", service_->origin() + "/_test/reset"});
+    control("POST", service_->origin() + "/_test/reset");
     state_ = make_state(service_->origin() + "/");
   }
 
   std::unique_ptr<AppState> make_state(const std::string& base_url, long total_timeout_ms = 5000) {
     auto client = HttpClient::create(
         {.extra_root_pem = service_->ca_pem(), .connect_timeout_ms = 2000, .total_timeout_ms = total_timeout_ms});
-    return std::make_unique<AppState>(*parse_url(base_url), std::get<std::unique_ptr<HttpClient>>(std::move(client)),
+    return std::make_unique<AppState>(*parse_url(base_url), std::move(*client),
                                       std::make_unique<InMemoryVault>());
   }
 
-  HttpResponse control(HttpRequest request) {
-    auto client = std::get<std::unique_ptr<HttpClient>>(HttpClient::create({.extra_root_pem = service_->ca_pem()}));
-    auto sent = client->send(request);
-    if (auto* response = std::get_if<HttpResponse>(&sent)) return *response;
+  HttpResponse control(std::string method, const std::string& url, std::optional<std::string> body = std::nullopt) {
+    auto client = HttpClient::create({.extra_root_pem = service_->ca_pem()});
+    auto sent = (*client)->send({std::move(method), *parse_url(url), std::nullopt, std::move(body)});
+    if (sent) return *sent;
     ADD_FAILURE() << "the demo service's test controls did not answer";
     return {};
   }
 
   void fault(const json& rule) {
-    HttpResponse response = control({"POST", service_->origin() + "/_test/faults", std::nullopt, rule.dump()});
+    HttpResponse response = control("POST", service_->origin() + "/_test/faults", rule.dump());
     ASSERT_EQ(response.status, 200) << response.body;
   }
 
-  json requests() { return json::parse(control({"GET", service_->origin() + "/_test/requests"}).body); }
+  json requests() { return json::parse(control("GET", service_->origin() + "/_test/requests").body); }
 
   CommandOutcome call(const std::string& command, const json& arguments = nullptr) {
-    return (*commands_.find(command))(arguments, *state_);
+    CommandTable commands = build_command_table(*state_);
+    return (*commands.find(command))(arguments);
   }
 
   json ok(const std::string& command, const json& arguments = nullptr) {
@@ -127,7 +128,6 @@ class DemoServiceCommands : public ::testing::Test {
 
   static DemoService* service_;
   std::unique_ptr<AppState> state_;
-  CommandTable commands_ = build_command_table();
 };
 
 DemoService* DemoServiceCommands::service_ = nullptr;
@@ -183,7 +183,7 @@ TEST_F(DemoServiceCommands, ASessionIsRestoredFromTheStoredTokenWithOneRefresh) 
   // A new process: the same credential store, an empty memory.
   auto stored = state_->session_vault->read_refresh_token();
   auto restarted = make_state(service_->origin() + "/");
-  restarted->session_vault->save_refresh_token(*std::get<std::optional<std::string>>(stored));
+  restarted->session_vault->save_refresh_token(**stored);
   state_ = std::move(restarted);
 
   EXPECT_EQ(ok("auth_restore")["email"], "trader@demo.quarrow.test");
@@ -206,13 +206,13 @@ TEST_F(DemoServiceCommands, FaultsBecomeTheCommandsOwnSentences) {
       {{{"path", "/v1/trading/snapshot"}, {"drop", true}}, "Could not reach the Quarrow server"},
   };
   for (const Case& c : cases) {
-    control({"POST", service_->origin() + "/_test/reset"});
+    control("POST", service_->origin() + "/_test/reset");
     fault(c.rule);
     EXPECT_EQ(call("get_trading_snapshot").json, json(c.message).dump()) << c.rule;
   }
 
   // A slow answer runs into the client's time limit.
-  control({"POST", service_->origin() + "/_test/reset"});
+  control("POST", service_->origin() + "/_test/reset");
   auto impatient = make_state(service_->origin() + "/", 500);
   *impatient->session.lock() = *state_->session.lock();
   state_ = std::move(impatient);
@@ -222,7 +222,7 @@ TEST_F(DemoServiceCommands, FaultsBecomeTheCommandsOwnSentences) {
 
 TEST_F(DemoServiceCommands, ARevokedAccessTokenIsRefreshedAndTheCallRetriedOnce) {
   sign_in("trader@demo.quarrow.test", "demo-trader-password");
-  control({"POST", service_->origin() + "/_test/reset"});
+  control("POST", service_->origin() + "/_test/reset");
   fault({{"path", "*"}, {"unauthorizedNext", 1}});
   EXPECT_TRUE(call("get_trading_snapshot").ok);
   json log = requests();
@@ -237,10 +237,10 @@ TEST(DemoServiceAway, CommandsSayTheServerCannotBeReached) {
   auto client = HttpClient::create({.connect_timeout_ms = 1000, .total_timeout_ms = 2000});
   auto vault = std::make_unique<InMemoryVault>();
   vault->save_refresh_token("stored");
-  AppState state(*parse_url("https://127.0.0.1:1/"), std::get<std::unique_ptr<HttpClient>>(std::move(client)),
+  AppState state(*parse_url("https://127.0.0.1:1/"), std::move(*client),
                  std::move(vault));
-  CommandTable commands = build_command_table();
-  EXPECT_EQ((*commands.find("auth_restore"))(nullptr, state).json,
+  CommandTable commands = build_command_table(state);
+  EXPECT_EQ((*commands.find("auth_restore"))(nullptr).json,
             R"({"message":"Could not reach the Quarrow authentication server","retryable":true})");
 }
 

@@ -1,4 +1,4 @@
-#include "app/api_base_url.h"
+#include "api/api_base_url.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,8 @@ struct BaseUrlCase {
   std::string expected;  // the normalised href, or the reason for refusing the text
 };
 
-std::string outcome(const std::variant<Url, std::string_view>& result) {
-  if (const auto* url = std::get_if<Url>(&result)) return url->href();
-  return std::string(std::get<std::string_view>(result));
+std::string outcome(const Result<Url, std::string_view>& result) {
+  return result ? result->href() : std::string(result.error());
 }
 
 void expect_outcomes(const std::vector<BaseUrlCase>& cases) {
@@ -91,8 +90,8 @@ TEST(ApiBaseUrl, ResolvesApiPathsBelowTheNormalisedPath) {
   };
   for (const auto& [base_text, path, expected] : cases) {
     const auto base = validate_api_base_url(base_text);
-    ASSERT_TRUE(std::holds_alternative<Url>(base)) << base_text;
-    const auto url = parse_url(path, &std::get<Url>(base));
+    ASSERT_TRUE(base) << base_text;
+    const auto url = parse_url(path, &*base);
     ASSERT_TRUE(url) << base_text << " + " << path;
     EXPECT_EQ(url->href(), expected);
   }
@@ -100,8 +99,8 @@ TEST(ApiBaseUrl, ResolvesApiPathsBelowTheNormalisedPath) {
 
 TEST(ApiBaseUrl, DropsQueryAndFragmentRatherThanEmptyingThem) {
   const auto result = validate_api_base_url("https://api.example.com/v2?x=1#frag");
-  ASSERT_TRUE(std::holds_alternative<Url>(result));
-  const auto& url = std::get<Url>(result);
+  ASSERT_TRUE(result);
+  const auto& url = *result;
   EXPECT_EQ(url.path, "/v2/");
   EXPECT_EQ(url.query, std::nullopt);
   EXPECT_EQ(url.fragment, std::nullopt);

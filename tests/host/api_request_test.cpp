@@ -39,25 +39,27 @@ TEST(ApiUrl, ResolvesPathsUnderTheBasePath) {
       {"/v1/\xFF", std::nullopt},
   };
   for (const auto& [path, url] : cases) {
-    EXPECT_EQ(api_url(base, path), url) << "path: " << path;
+    const auto resolved = api_url(base, path);
+    EXPECT_EQ(resolved ? std::optional(resolved->href()) : std::nullopt, url) << "path: " << path;
   }
 }
 
 TEST(ApiUrl, KeepsTheBasePortAndHost) {
-  EXPECT_EQ(api_url(base_url("https://127.0.0.1:8443/"), "//v1/auth/login"), "https://127.0.0.1:8443/v1/auth/login");
+  EXPECT_EQ(api_url(base_url("https://127.0.0.1:8443/"), "//v1/auth/login")->href(),
+            "https://127.0.0.1:8443/v1/auth/login");
 }
 
 TEST(BuildRequest, SetsMethodUrlTokenAndJsonBody) {
   const Url base = base_url("https://api.example.test/api/");
-  const HttpRequest post = build_request(base, "POST", "/v1/auth/login", "token-value",
+  const HttpRequest post = build_request("POST", *api_url(base, "/v1/auth/login"), "token-value",
                                          nlohmann::json{{"invite", "Ab\xC3\xA9"}, {"remember", true}});
   EXPECT_EQ(post.method, "POST");
-  EXPECT_EQ(post.url, "https://api.example.test/api/v1/auth/login");
+  EXPECT_EQ(post.url.href(), "https://api.example.test/api/v1/auth/login");
   EXPECT_TRUE(post.bearer_token == std::optional<std::string>("token-value"));
   EXPECT_EQ(post.json_body, R"({"invite":"Ab)" "\xC3\xA9" R"(","remember":true})");
 
-  const HttpRequest get = build_request(base, "GET", "v1/trading/snapshot", std::nullopt, std::nullopt);
-  EXPECT_EQ(get.url, "https://api.example.test/api/v1/trading/snapshot");
+  const HttpRequest get = build_request("GET", *api_url(base, "v1/trading/snapshot"), std::nullopt, std::nullopt);
+  EXPECT_EQ(get.url.href(), "https://api.example.test/api/v1/trading/snapshot");
   EXPECT_FALSE(get.bearer_token.has_value());
   EXPECT_FALSE(get.json_body.has_value());
 }

@@ -1,42 +1,15 @@
-#include "app/arguments.h"
+#include "command/arguments.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "app/command_table.h"
-#include "test_app_state.h"
+#include "command/command_table.h"
+#include "command/bridge_contract.h"
 
 namespace quarrow {
 namespace {
-
-struct CandlesArguments {
-  std::string bot_id, symbol, timeframe;
-  std::optional<std::int64_t> focus_time;
-  static CandlesArguments decode(const ArgumentReader& reader) {
-    return {reader.string("botId"), reader.string("symbol"), reader.string("timeframe"),
-            reader.optional_integer("focusTime")};
-  }
-};
-
-struct SettingsArguments {
-  std::string bot_id;
-  std::optional<double> capital, max_daily_loss, max_daily_win;
-  double risk_multiplier;
-  static SettingsArguments decode(const ArgumentReader& reader) {
-    return {reader.string("botId"), reader.optional_number("capital"), reader.optional_number("maxDailyLoss"),
-            reader.optional_number("maxDailyWin"), reader.number("riskMultiplier")};
-  }
-};
-
-struct RunningArguments {
-  std::string bot_id;
-  bool running;
-  static RunningArguments decode(const ArgumentReader& reader) {
-    return {reader.string("botId"), reader.boolean("running")};
-  }
-};
 
 struct Case {
   const char* command;
@@ -53,22 +26,22 @@ class ArgumentDecoding : public ::testing::TestWithParam<Case> {};
 
 CommandTable table_with_echo_bodies(int& body_runs) {
   CommandTable table;
-  table.add<CandlesArguments>("get_trading_candles", [&body_runs](const CandlesArguments& a, AppState&) {
+  table.add<contract::GetTradingCandles>([&body_runs](const contract::GetTradingCandles& a) {
     ++body_runs;
     return CommandOutcome::success({a.bot_id, a.symbol, a.timeframe,
                                     a.focus_time ? nlohmann::json(*a.focus_time) : nlohmann::json(nullptr)});
   });
-  table.add<SettingsArguments>("set_trading_bot_settings", [&body_runs](const SettingsArguments& a, AppState&) {
+  table.add<contract::SetTradingBotSettings>([&body_runs](const contract::SetTradingBotSettings& a) {
     ++body_runs;
     auto optional = [](std::optional<double> v) { return v ? nlohmann::json(*v) : nlohmann::json(nullptr); };
     return CommandOutcome::success(
         {a.bot_id, optional(a.capital), optional(a.max_daily_loss), optional(a.max_daily_win), a.risk_multiplier});
   });
-  table.add<RunningArguments>("set_trading_bot_running", [&body_runs](const RunningArguments& a, AppState&) {
+  table.add<contract::SetTradingBotRunning>([&body_runs](const contract::SetTradingBotRunning& a) {
     ++body_runs;
     return CommandOutcome::success({a.bot_id, a.running});
   });
-  table.add<NoArguments>("auth_restore", [&body_runs](const NoArguments&, AppState&) {
+  table.add<contract::AuthRestore>([&body_runs](const contract::AuthRestore&) {
     ++body_runs;
     return CommandOutcome::success(nullptr);
   });
@@ -79,8 +52,7 @@ TEST_P(ArgumentDecoding, DecodesOrRejectsBeforeTheBodyRuns) {
   const Case& c = GetParam();
   int body_runs = 0;
   CommandTable table = table_with_echo_bodies(body_runs);
-  auto state = make_test_app_state();
-  CommandOutcome outcome = (*table.find(c.command))(nlohmann::json::parse(c.arguments), *state);
+  CommandOutcome outcome = (*table.find(c.command))(nlohmann::json::parse(c.arguments));
 
   if (*c.decoded != '\0') {
     EXPECT_TRUE(outcome.ok) << outcome.json;

@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "app/commands.h"
 #include "support/in_memory_vault.h"
 #include "support/loopback_https_server.h"
@@ -147,12 +147,13 @@ class AuthenticationTest : public ::testing::Test {
                                       .total_timeout_ms = 5000});
     auto vault = std::make_unique<InMemoryVault>();
     vault_ = vault.get();
-    return std::make_unique<AppState>(*parse_url(base_url), std::get<std::unique_ptr<HttpClient>>(std::move(client)),
+    return std::make_unique<AppState>(*parse_url(base_url), std::move(*client),
                                       std::move(vault), [this] { return now_.load(); });
   }
 
   CommandOutcome call(const std::string& command, const json& arguments = nullptr) {
-    return (*commands_.find(command))(arguments, *state_);
+    CommandTable commands = build_command_table(*state_);
+    return (*commands.find(command))(arguments);
   }
 
   // Signs in as the test user; the server then holds "refresh-1"/"access-1".
@@ -169,7 +170,6 @@ class AuthenticationTest : public ::testing::Test {
   std::atomic<std::uint64_t> now_ = kNow;
   InMemoryVault* vault_ = nullptr;
   std::unique_ptr<AppState> state_ = make_state(server_.base_url());
-  CommandTable commands_ = build_command_table();
 };
 
 TEST_F(AuthenticationTest, SignInStoresTheSessionAndUsesItsTokenWithoutRefreshing) {

@@ -1,4 +1,5 @@
 #include "api/http_client.h"
+#include "base/version.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -144,33 +145,33 @@ std::string hashed_certificate_name(const std::string& pem) {
 
 HttpRequest make_request(std::string method, std::string url, std::optional<std::string> bearer_token = std::nullopt,
                     std::optional<std::string> json_body = std::nullopt) {
-  return HttpRequest{.method = std::move(method), .url = std::move(url), .bearer_token = std::move(bearer_token), .json_body = std::move(json_body)};
+  return HttpRequest{.method = std::move(method), .url = *parse_url(url), .bearer_token = std::move(bearer_token), .json_body = std::move(json_body)};
 }
 
 HttpRequest get(std::string url) { return make_request("GET", std::move(url)); }
 
 std::unique_ptr<HttpClient> create_client(HttpClient::Options options) {
   auto created = HttpClient::create(std::move(options));
-  if (const auto* error = std::get_if<std::string>(&created)) {
-    ADD_FAILURE() << "HttpClient::create: " << *error;
+  if (!created) {
+    ADD_FAILURE() << "HttpClient::create: " << created.error();
     return nullptr;
   }
-  return std::get<std::unique_ptr<HttpClient>>(std::move(created));
+  return std::move(*created);
 }
 
 // The response, or nullopt after reporting the transport failure.
-std::optional<HttpResponse> response_of(const std::variant<HttpResponse, TransportFailure>& result) {
-  if (const auto* failure = std::get_if<TransportFailure>(&result)) {
-    ADD_FAILURE() << "transport failure: " << failure->detail;
+std::optional<HttpResponse> response_of(const Result<HttpResponse, TransportFailure>& result) {
+  if (!result) {
+    ADD_FAILURE() << "transport failure: " << result.error().detail;
     return std::nullopt;
   }
-  return std::get<HttpResponse>(result);
+  return *result;
 }
 
 // The text of a complete 200 answer, or a description of what came instead.
-std::string body_of_success(const std::variant<HttpResponse, TransportFailure>& result) {
-  if (const auto* failure = std::get_if<TransportFailure>(&result)) return "<transport failure: " + failure->detail + ">";
-  const auto& response = std::get<HttpResponse>(result);
+std::string body_of_success(const Result<HttpResponse, TransportFailure>& result) {
+  if (!result) return "<transport failure: " + result.error().detail + ">";
+  const auto& response = *result;
   if (response.status != 200 || !response.body_complete) {
     return "<status " + std::to_string(response.status) + (response.body_complete ? "" : ", incomplete") + ">";
   }
@@ -313,7 +314,7 @@ TEST_F(HttpClientTest, SendsItsHeadersAndNoCompressionOrCookies) {
   const Seen& post = seen[0];
   EXPECT_EQ(post.method, "POST");
   EXPECT_EQ(post.version, "HTTP/1.1");
-  EXPECT_EQ(post.user_agent, "Quarrow/" QUARROW_VERSION);
+  EXPECT_EQ(post.user_agent, "Quarrow/" + std::string(kVersion));
   EXPECT_EQ(post.user_agent, "Quarrow/0.2.8");
   EXPECT_EQ(post.accept, "*/*");
   EXPECT_EQ(post.content_type, "application/json");
@@ -345,13 +346,13 @@ TEST_F(HttpClientTest, RefusesATokenThatWouldBreakTheHeaderAndNeverShowsTokens) 
   ASSERT_TRUE(client);
 
   const auto injected = client->send(make_request("GET", server_.url("/ping"), kToken + "\r\nX-Injected: 1"));
-  ASSERT_TRUE(std::holds_alternative<TransportFailure>(injected));
-  EXPECT_TRUE(std::get<TransportFailure>(injected).detail.find(kToken) == std::string::npos);
+  ASSERT_TRUE(!injected);
+  EXPECT_TRUE(injected.error().detail.find(kToken) == std::string::npos);
   EXPECT_EQ(requests, 0);
 
   const auto unanswered = client->send(make_request("GET", silent.url("https"), kToken));
-  ASSERT_TRUE(std::holds_alternative<TransportFailure>(unanswered));
-  EXPECT_TRUE(std::get<TransportFailure>(unanswered).detail.find(kToken) == std::string::npos);
+  ASSERT_TRUE(!unanswered);
+  EXPECT_TRUE(unanswered.error().detail.find(kToken) == std::string::npos);
 }
 
 TEST_F(HttpClientTest, TrustsOnlyTheBuiltInAndConfiguredRootsNeverTheSystemStore) {
@@ -370,7 +371,7 @@ TEST_F(HttpClientTest, TrustsOnlyTheBuiltInAndConfiguredRootsNeverTheSystemStore
     auto client = make_client();
     ASSERT_TRUE(client);
     const auto refused = client->send(get(server.url("/ping")));
-    EXPECT_TRUE(std::holds_alternative<TransportFailure>(refused)) << body_of_success(refused);
+    EXPECT_TRUE(!refused) << body_of_success(refused);
     EXPECT_EQ(server.handshakes(), 0);
   }
   {
@@ -382,10 +383,10 @@ TEST_F(HttpClientTest, TrustsOnlyTheBuiltInAndConfiguredRootsNeverTheSystemStore
 }
 
 TEST(HttpClientCreate, RefusesExtraRootsThatAreNotPemCertificates) {
-  EXPECT_TRUE(std::holds_alternative<std::string>(HttpClient::create({.extra_root_pem = "not a certificate"})));
+  EXPECT_FALSE((HttpClient::create({.extra_root_pem = "not a certificate"})));
   const std::string key_only = TestCa().issue_server_certificate().private_key;
-  EXPECT_TRUE(std::holds_alternative<std::string>(HttpClient::create({.extra_root_pem = key_only})));
-  EXPECT_TRUE(std::holds_alternative<std::unique_ptr<HttpClient>>(HttpClient::create({.extra_root_pem = "\n"})));
+  EXPECT_FALSE((HttpClient::create({.extra_root_pem = key_only})));
+  EXPECT_TRUE((HttpClient::create({.extra_root_pem = "\n"})));
 }
 
 TEST_F(HttpClientTest, FollowsUpToTenRedirectsToHttps) {
@@ -419,7 +420,7 @@ TEST_F(HttpClientTest, FollowsUpToTenRedirectsToHttps) {
   EXPECT_EQ(body_of_success(client->send(get(server_.url("/hop/10")))), "arrived");
   EXPECT_EQ(arrivals, 2);
   const auto too_many = client->send(get(server_.url("/hop/11")));
-  EXPECT_TRUE(std::holds_alternative<TransportFailure>(too_many)) << body_of_success(too_many);
+  EXPECT_TRUE(!too_many) << body_of_success(too_many);
   EXPECT_EQ(arrivals, 2);
   EXPECT_EQ(body_of_success(client->send(get(server_.url("/elsewhere")))), "landed");
   const auto choices = response_of(client->send(get(server_.url("/see-other"))));
@@ -438,7 +439,7 @@ TEST_F(HttpClientTest, RefusesRedirectsToPlainHttp) {
   ASSERT_TRUE(client);
 
   const auto result = client->send(get(server_.url("/downgrade")));
-  EXPECT_TRUE(std::holds_alternative<TransportFailure>(result)) << body_of_success(result);
+  EXPECT_TRUE(!result) << body_of_success(result);
   EXPECT_FALSE(plain.was_connected());
 }
 
@@ -598,8 +599,8 @@ TEST_F(HttpClientTest, NoStatusLineWithinTheTimeLimitsIsATransportFailure) {
   const auto started = std::chrono::steady_clock::now();
   const auto handshake_stalled = short_connect->send(get(silent.url("https")));
   const auto answer_stalled = short_total->send(get(server_.url("/no-answer")));
-  EXPECT_TRUE(std::holds_alternative<TransportFailure>(handshake_stalled)) << body_of_success(handshake_stalled);
-  EXPECT_TRUE(std::holds_alternative<TransportFailure>(answer_stalled)) << body_of_success(answer_stalled);
+  EXPECT_TRUE(!handshake_stalled) << body_of_success(handshake_stalled);
+  EXPECT_TRUE(!answer_stalled) << body_of_success(answer_stalled);
   // The limits of the options applied, not the default 5 s and 20 s.
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }

@@ -1,4 +1,4 @@
-#include "shell/ipc_router.h"
+#include "bridge/ipc_router.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "shell/ipc_message.h"
-#include "test_app_state.h"
+#include "bridge/ipc_message.h"
+#include "command/bridge_contract.h"
 
 namespace quarrow {
 namespace {
@@ -57,14 +57,14 @@ struct Settled {
 class IpcRouterTest : public ::testing::Test {
  protected:
   IpcRouterTest() {
-    commands_.add<NoArguments>("get_trading_snapshot", [this](const NoArguments&, AppState&) {
+    commands_.add<contract::GetTradingSnapshot>([this](const contract::GetTradingSnapshot&) {
       ++body_runs_;
       return CommandOutcome::success({{"bots", json::array()}});
     });
-    commands_.add<NoArguments>("auth_restore", [](const NoArguments&, AppState&) {
+    commands_.add<contract::AuthRestore>([](const contract::AuthRestore&) {
       return CommandOutcome::failure({{"message", "Server unavailable"}, {"retryable", true}});
     });
-    commands_.add<NoArguments>("auth_logout", [](const NoArguments&, AppState&) -> CommandOutcome {
+    commands_.add<contract::AuthLogout>([](const contract::AuthLogout&) -> CommandOutcome {
       throw std::runtime_error("boom");
     });
     router_.add_shell_operation("app:version", [](const json&) { return CommandOutcome::success("0.2.8"); });
@@ -82,12 +82,11 @@ class IpcRouterTest : public ::testing::Test {
     return *settled;
   }
 
-  std::unique_ptr<AppState> state_ = make_test_app_state();
   CommandTable commands_;
   TaskRunner runner_;
   FakeMainLoop loop_;
   std::atomic<int> body_runs_ = 0;
-  IpcRouter router_{kToken, PermissionSet(main_window_grants()), commands_, *state_, runner_, loop_.poster()};
+  IpcRouter router_{kToken, PermissionSet(main_window_grants()), commands_, runner_, loop_.poster()};
 };
 
 TEST_F(IpcRouterTest, EncodesResultsAndFailures) {
@@ -153,7 +152,7 @@ TEST_F(IpcRouterTest, AThrowingBodyStillSettlesItsCallOnce) {
 TEST_F(IpcRouterTest, ASlowCallDoesNotDelayAFastOne) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  commands_.add<NoArguments>("get_trading_signals", [released](const NoArguments&, AppState&) {
+  commands_.add<contract::GetTradingSignals>([released](const contract::GetTradingSignals&) {
     released.wait();
     return CommandOutcome::success("slow");
   });

@@ -1,4 +1,4 @@
-#include "shell/navigation_policy.h"
+#include "bridge/navigation_policy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Runs against a real Secret Service: tests/support/with-secret-service.sh starts a private
 // D-Bus session with a fresh gnome-keyring for each test.
-#include "session/secret_service_vault.h"
+#include "platform/linux/secret_service_vault.h"
 
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
@@ -119,17 +119,28 @@ void remove_all_items() {
 
 std::string read_token(SessionVault& vault) {
   auto result = vault.read_refresh_token();
-  if (auto* failure = std::get_if<VaultFailure>(&result)) {
-    ADD_FAILURE() << "read failed: " << failure->message;
+  if (!result) {
+    ADD_FAILURE() << "read failed: " << result.error().message;
     return {};
   }
-  const auto& token = std::get<std::optional<std::string>>(result);
+  const auto& token = *result;
   EXPECT_TRUE(token.has_value()) << "nothing stored";
   return token.value_or("");
 }
 
+// The failure of a vault call, or nullopt when it succeeded.
+template <typename T>
+std::optional<VaultFailure> failure_of(const Result<T, VaultFailure>& result) {
+  return result ? std::nullopt : std::optional(result.error());
+}
+
 std::string describe(const std::optional<VaultFailure>& failure) {
   return failure ? failure->message : "success";
+}
+
+template <typename T>
+std::string describe(const Result<T, VaultFailure>& result) {
+  return describe(failure_of(result));
 }
 
 // The beginning, followed by the store's own description.
@@ -162,9 +173,8 @@ class SecretServiceVaultTest : public testing::Test {
 
 TEST_F(SecretServiceVaultTest, NothingStoredReadsAsNothingAndDeletes) {
   const auto read = vault.read_refresh_token();
-  ASSERT_TRUE(std::holds_alternative<std::optional<std::string>>(read))
-      << std::get<VaultFailure>(read).message;
-  EXPECT_EQ(std::get<std::optional<std::string>>(read), std::nullopt);
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(*read, std::nullopt);
   EXPECT_EQ(describe(vault.delete_refresh_token()), "success");
 }
 
@@ -219,7 +229,7 @@ TEST_F(SecretServiceVaultTest, AcceptsAtMost1280Utf16CodeUnits) {
       EXPECT_EQ(describe(saved), "success");
       EXPECT_EQ(read_token(vault), token);
     } else {
-      EXPECT_TRUE(fails_with(saved, kVaultSaveFailure));
+      EXPECT_TRUE(fails_with(failure_of(saved), kVaultSaveFailure));
       EXPECT_EQ(read_token(vault), "old-token");
     }
     EXPECT_EQ(stored_items().size(), 1u);
@@ -229,7 +239,7 @@ TEST_F(SecretServiceVaultTest, AcceptsAtMost1280Utf16CodeUnits) {
 TEST_F(SecretServiceVaultTest, RefusesInvalidUtf8AndKeepsTheOldToken) {
   ASSERT_EQ(describe(vault.save_refresh_token("old-token")), "success");
   for (const std::string token : {"\xff", "abc\xc3", "\xed\xa0\x80"}) {
-    EXPECT_TRUE(fails_with(vault.save_refresh_token(token), kVaultSaveFailure));
+    EXPECT_TRUE(fails_with(failure_of(vault.save_refresh_token(token)), kVaultSaveFailure));
   }
   EXPECT_EQ(read_token(vault), "old-token");
 }
@@ -244,8 +254,8 @@ TEST_F(SecretServiceVaultTest, ReadFailsOnSecretsThatAreNotUtf16) {
     SCOPED_TRACE(testing::PrintToString(secret));
     store_item(entry_attributes(kOwnSchemaName), secret, kLabel);
     auto read = vault.read_refresh_token();
-    ASSERT_TRUE(std::holds_alternative<VaultFailure>(read));
-    EXPECT_TRUE(fails_with(std::get<VaultFailure>(read), kVaultReadFailure));
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(fails_with(read.error(), kVaultReadFailure));
     // A failed read changes nothing.
     ASSERT_EQ(stored_items().size(), 1u);
     EXPECT_EQ(stored_items()[0].secret, secret);
@@ -298,11 +308,9 @@ bool is_empty_directory(const std::filesystem::path& directory) {
   SecretServiceVault vault;
   const auto read = vault.read_refresh_token();
   const std::vector<std::pair<std::optional<VaultFailure>, std::string_view>> results = {
-      {std::holds_alternative<VaultFailure>(read) ? std::optional(std::get<VaultFailure>(read))
-                                                  : std::nullopt,
-       kVaultReadFailure},
-      {vault.save_refresh_token("some-token"), kVaultSaveFailure},
-      {vault.delete_refresh_token(), kVaultRemoveFailure},
+      {failure_of(read), kVaultReadFailure},
+      {failure_of(vault.save_refresh_token("some-token")), kVaultSaveFailure},
+      {failure_of(vault.delete_refresh_token()), kVaultRemoveFailure},
   };
   bool as_expected = true;
   for (const auto& [failure, beginning] : results) {

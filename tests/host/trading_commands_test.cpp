@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "app/commands.h"
 #include "support/in_memory_vault.h"
 #include "support/loopback_https_server.h"
@@ -63,19 +63,19 @@ class TradingCommandsTest : public ::testing::Test {
   TradingCommandsTest() {
     auto client = HttpClient::create({.extra_root_pem = ca_.certificate_pem()});
     state_ = std::make_unique<AppState>(*parse_url(server_.base_url()),
-                                        std::get<std::unique_ptr<HttpClient>>(std::move(client)),
+                                        std::move(*client),
                                         std::make_unique<InMemoryVault>(), [] { return kNow; });
     *state_->session.lock() = SessionState{"access-1", {"u1", "e", "Ada", "trader"}, kNow + 3600};
   }
 
   CommandOutcome call(const std::string& command, const json& arguments = nullptr) {
-    return (*commands_.find(command))(arguments, *state_);
+    CommandTable commands = build_command_table(*state_);
+    return (*commands.find(command))(arguments);
   }
 
   test::TestCa ca_;
   TradingServer server_{ca_.issue_server_certificate()};
   std::unique_ptr<AppState> state_;
-  CommandTable commands_ = build_command_table();
 };
 
 TEST_F(TradingCommandsTest, QueriesSendOneAuthorizedGetAndPassTheBodyThrough) {

@@ -8,7 +8,7 @@
 #include "trading/account_invites.h"
 #include "trading/bot_control.h"
 #include "trading/chart_request.h"
-#include "trading/json_passthrough.h"
+#include "trading/json_validation.h"
 
 namespace quarrow {
 namespace {

@@ -1,5 +1,5 @@
 // Runs under Wine against its real credential API, in the private Wine prefix of run.sh.
-#include "session/windows_credential_vault.h"
+#include "platform/windows/windows_credential_vault.h"
 
 #include <gtest/gtest.h>
 

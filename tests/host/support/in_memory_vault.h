@@ -17,27 +17,27 @@ class InMemoryVault : public SessionVault {
     int reads = 0, saves = 0, deletes = 0;
   };
 
-  std::variant<std::optional<std::string>, VaultFailure> read_refresh_token() override {
+  Result<std::optional<std::string>, VaultFailure> read_refresh_token() override {
     std::lock_guard lock(mutex_);
     ++state_.reads;
-    if (state_.read_failure) return VaultFailure{std::string(kVaultReadFailure) + *state_.read_failure};
+    if (state_.read_failure) return failed(VaultFailure{std::string(kVaultReadFailure) + *state_.read_failure});
     return state_.token;
   }
 
-  std::optional<VaultFailure> save_refresh_token(std::string_view token) override {
+  Result<void, VaultFailure> save_refresh_token(std::string_view token) override {
     std::lock_guard lock(mutex_);
     ++state_.saves;
-    if (state_.save_failure) return VaultFailure{std::string(kVaultSaveFailure) + *state_.save_failure};
+    if (state_.save_failure) return failed(VaultFailure{std::string(kVaultSaveFailure) + *state_.save_failure});
     state_.token = std::string(token);
-    return std::nullopt;
+    return {};
   }
 
-  std::optional<VaultFailure> delete_refresh_token() override {
+  Result<void, VaultFailure> delete_refresh_token() override {
     std::lock_guard lock(mutex_);
     ++state_.deletes;
-    if (state_.delete_failure) return VaultFailure{std::string(kVaultRemoveFailure) + *state_.delete_failure};
+    if (state_.delete_failure) return failed(VaultFailure{std::string(kVaultRemoveFailure) + *state_.delete_failure});
     state_.token.reset();
-    return std::nullopt;
+    return {};
   }
 
   template <typename Change>

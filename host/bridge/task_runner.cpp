@@ -1,0 +1,59 @@
+#include "bridge/task_runner.h"
+
+#include <thread>
+
+namespace quarrow {
+
+TaskRunner::TaskRunner(std::chrono::milliseconds idle_timeout) : idle_timeout_(idle_timeout) {}
+
+TaskRunner::~TaskRunner() {
+  std::unique_lock lock(mutex_);
+  stopping_ = true;
+  task_ready_.notify_all();
+  workers_done_.wait(lock, [this] { return workers_ == 0; });
+}
+
+void TaskRunner::run(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  tasks_.push_back(std::move(task));
+  // Each queued task is matched by an idle worker that is about to take it; otherwise start one.
+  if (idle_workers_ >= tasks_.size()) {
+    task_ready_.notify_one();
+    return;
+  }
+  ++workers_;
+  std::thread([this] { work(); }).detach();
+}
+
+std::size_t TaskRunner::worker_count() const {
+  std::lock_guard lock(mutex_);
+  return workers_;
+}
+
+std::size_t TaskRunner::idle_worker_count() const {
+  std::lock_guard lock(mutex_);
+  return idle_workers_;
+}
+
+void TaskRunner::work() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    if (tasks_.empty()) {
+      if (stopping_) break;
+      ++idle_workers_;
+      bool woken = task_ready_.wait_for(lock, idle_timeout_, [this] { return !tasks_.empty() || stopping_; });
+      --idle_workers_;
+      if (!woken) break;
+      continue;
+    }
+    std::function<void()> task = std::move(tasks_.front());
+    tasks_.pop_front();
+    lock.unlock();
+    task();
+    task = nullptr;
+    lock.lock();
+  }
+  if (--workers_ == 0) workers_done_.notify_all();
+}
+
+}  // namespace quarrow

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "api/http_client.h"
+#include "api/url.h"
+#include "base/guarded.h"
+#include "session/session_state.h"
+#include "session/session_vault.h"
+
+namespace quarrow {
+
+// Whole Unix seconds of the system clock; a clock set before 1970 reads 0.
+std::uint64_t system_clock_seconds();
+
+// The host's one shared state, handed to every command. Only `session` and `refresh_lock` change
+// after start-up; take them in the order refresh_lock, then session, and never hold `session`
+// across a network or credential-store call.
+struct AppState {
+  using Clock = std::function<std::uint64_t()>;
+
+  AppState(Url base_url, std::unique_ptr<HttpClient> client, std::unique_ptr<SessionVault> vault,
+           Clock clock = system_clock_seconds)
+      : api_base_url(std::move(base_url)),
+        http_client(std::move(client)),
+        session_vault(std::move(vault)),
+        now_seconds(std::move(clock)) {}
+
+  const Url api_base_url;
+  const std::unique_ptr<HttpClient> http_client;
+  const std::unique_ptr<SessionVault> session_vault;
+  const Clock now_seconds;
+  Guarded<std::optional<SessionState>> session;
+  std::mutex refresh_lock;
+};
+
+}  // namespace quarrow

@@ -1,0 +1,33 @@
+// The layer check refuses an upward or sideways include and accepts a downward one.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const check = (files) => {
+  const root = mkdtempSync(join(tmpdir(), 'layers-'));
+  try {
+    for (const [path, text] of Object.entries(files)) {
+      mkdirSync(join(root, path, '..'), { recursive: true });
+      writeFileSync(join(root, path), text);
+    }
+    return spawnSync(process.execPath, [join(import.meta.dirname, 'check_layers.mjs'), root], { encoding: 'utf8' });
+  } finally {
+    rmSync(root, { recursive: true });
+  }
+};
+
+const downward = check({ 'session/a.cpp': '#include "api/url.h"\n#include "session/b.h"\n#include <vector>\n' });
+assert.equal(downward.status, 0, downward.stderr);
+
+for (const [files, reported] of [
+  [{ 'api/url.cpp': '#include "session/app_state.h"\n' }, 'api/url.cpp:1: api/ may not include session/'],
+  [{ 'bridge/x.h': '\n#include "session/y.h"\n' }, 'bridge/x.h:2: bridge/ may not include session/'],
+  [{ 'base/x.h': '#include "elsewhere/y.h"\n' }, 'includes elsewhere/, which is not a host folder'],
+  [{ 'extra/x.h': '' }, 'the folder extra has no level'],
+]) {
+  const result = check(files);
+  assert.equal(result.status, 1, JSON.stringify(files));
+  assert.match(result.stderr, new RegExp(reported.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')));
+}
