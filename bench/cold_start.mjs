@@ -6,9 +6,9 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startGroup, stopEverything } from '../tests/window/processes.mjs';
-import { startXvfb } from '../tests/window/xvfb.mjs';
-import { startDbusSession } from './dbus_session.mjs';
+import { startGroup, stopEverything } from '../tests/support/processes.mjs';
+import { startXvfb } from '../tests/support/xvfb.mjs';
+import { startDbusSession } from '../tests/support/dbus_session.mjs';
 
 const [probe, runsArgument = '10'] = process.argv.slice(2);
 if (!probe) {

@@ -5,10 +5,10 @@
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { stopEverything } from '../tests/window/processes.mjs';
-import { startDriver } from '../tests/window/webdriver.mjs';
-import { startXvfb } from '../tests/window/xvfb.mjs';
-import { waitFor } from '../tests/window/wait.mjs';
+import { stopEverything } from '../tests/support/processes.mjs';
+import { startDriver } from '../tests/support/webdriver.mjs';
+import { startXvfb } from '../tests/support/xvfb.mjs';
+import { waitFor } from '../tests/support/wait.mjs';
 import { mean, quantile, survivalCurve } from './equivalent_time.mjs';
 
 const [binary, callsArgument = '10000'] = process.argv.slice(2);

@@ -2,8 +2,8 @@
 // the sign-in form's fields found by their labels, buttons by their captions, and what the page shows.
 
 import { writeFileSync } from 'node:fs';
-import { WebDriverError } from '../window/webdriver.mjs';
-import { waitFor } from '../window/wait.mjs';
+import { WebDriverError } from '../support/webdriver.mjs';
+import { waitFor } from '../support/wait.mjs';
 
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 // In element send keys a modifier key stays down until it is typed again.

@@ -4,8 +4,8 @@ import { request } from 'node:https';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startGroup } from '../window/processes.mjs';
-import { waitFor } from '../window/wait.mjs';
+import { startGroup } from '../support/processes.mjs';
+import { waitFor } from '../support/wait.mjs';
 
 function readIfPresent(path) {
   try {

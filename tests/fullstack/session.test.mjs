@@ -9,11 +9,11 @@ import { mkdirSync, mkdtempSync, readlinkSync, realpathSync, rmSync } from 'node
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { processesLeft, stopEverything } from '../window/processes.mjs';
-import { startDriver } from '../window/webdriver.mjs';
-import { startXvfb } from '../window/xvfb.mjs';
-import { waitFor } from '../window/wait.mjs';
-import { sizeHints, windowGeometry } from '../window/x11.mjs';
+import { processesLeft, stopEverything } from '../support/processes.mjs';
+import { startDriver } from '../support/webdriver.mjs';
+import { startXvfb } from '../support/xvfb.mjs';
+import { waitFor } from '../support/wait.mjs';
+import { sizeHints, windowGeometry } from '../support/x11.mjs';
 import {
   pressButton,
   readView,

@@ -7,11 +7,11 @@ import { createServer } from 'node:http';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { stopEverything } from './processes.mjs';
-import { startDriver, WebDriverError } from './webdriver.mjs';
-import { startXvfb } from './xvfb.mjs';
-import { waitFor } from './wait.mjs';
-import { sizeHints, windowGeometry } from './x11.mjs';
+import { stopEverything } from '../support/processes.mjs';
+import { startDriver, WebDriverError } from '../support/webdriver.mjs';
+import { startXvfb } from '../support/xvfb.mjs';
+import { waitFor } from '../support/wait.mjs';
+import { sizeHints, windowGeometry } from '../support/x11.mjs';
 
 const [binary, expectedVersion] = process.argv.slice(2);
 if (!binary || !expectedVersion) {

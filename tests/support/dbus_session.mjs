@@ -1,6 +1,6 @@
 // A private D-Bus session bus for the benchmark's app runs, as a desktop session would have.
 
-import { startGroup } from '../tests/window/processes.mjs';
+import { startGroup } from './processes.mjs';
 
 export async function startDbusSession() {
   const daemon = startGroup('dbus-daemon', ['--session', '--nofork', '--print-address=3'], { extraFds: 1 });
