@@ -306,6 +306,10 @@ Result<HttpResponse, TransportFailure> HttpClient::send(const HttpRequest& reque
       method = "GET";
       json_body = nullptr;
     }
+    // A body (a password, a refresh token) stays on the request's origin, as Authorization does.
+    if (json_body != nullptr && next->origin() != origin) {
+      return failed(TransportFailure{"a redirect that would send the request body to another origin was refused"});
+    }
     url = std::move(*next);
   }
 }

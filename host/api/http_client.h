@@ -35,7 +35,8 @@ struct TransportFailure {
 //
 // HTTP/1.1 over TLS 1.2+, verified against the built-in public roots plus Options.extra_root_pem
 // only (the system store is never read). Redirects (301, 302, 303, 307, 308) are followed up to
-// 10 in a row, to https only; the Authorization header goes to the request's origin only. Proxies
+// 10 in a row, to https only; the Authorization header goes to the request's origin only, and a
+// redirect that would carry the body to another origin fails the request. Proxies
 // come from HTTPS_PROXY / HTTP_PROXY / ALL_PROXY / NO_PROXY (upper case first, then lower case),
 // read once by create(). No compression, no cookies.
 class HttpClient {

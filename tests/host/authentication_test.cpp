@@ -364,6 +364,29 @@ TEST_F(AuthenticationTest, SignOutClearsBothPlacesAndTellsTheServerWhenItCan) {
   EXPECT_EQ(server_.read([](AuthServer& s) { return s.logout_tokens.size(); }), 1u) << "the server is not told";
 }
 
+TEST_F(AuthenticationTest, PasswordsAndRefreshTokensAreNeverRedirectedToAnotherOrigin) {
+  test::LoopbackHttpsServer redirector(ca_.issue_server_certificate());
+  std::atomic<int> status = 307;
+  redirector.routes().Post(".*", [&](const httplib::Request& request, httplib::Response& response) {
+    response.status = status;
+    response.set_header("Location", server_.base_url() + request.path.substr(1));
+  });
+  redirector.start();
+  state_ = make_state(redirector.url("/"));
+  for (int code : {307, 308}) {
+    status = code;
+    EXPECT_EQ(call("auth_login", {{"email", "ada@example.test"}, {"password", "correct horse battery"}}).json,
+              json("Could not reach the Quarrow authentication server").dump())
+        << code;
+    vault_->change([](InMemoryVault::State& s) { s.token = "refresh-0"; });
+    EXPECT_EQ(call("auth_restore").json,
+              R"({"message":"Could not reach the Quarrow authentication server","retryable":true})")
+        << code;
+  }
+  EXPECT_TRUE(server_.read([](AuthServer& s) { return s.last_body.is_null(); })) << "the password reached the other origin";
+  EXPECT_EQ(refresh_posts(), 0) << "the refresh token reached the other origin";
+}
+
 TEST_F(AuthenticationTest, SignOutSucceedsWhileTheServerIsAway) {
   sign_in();
   use_unreachable_server();

@@ -545,6 +545,38 @@ TEST_F(HttpClientTest, RedirectsChangeAPostIntoAGetExceptFor307And308) {
   }
 }
 
+TEST_F(HttpClientTest, ABodyIsNeverRedirectedToAnotherOrigin) {
+  std::atomic<int> elsewhere = 0;
+  const auto count = [&](const httplib::Request&, httplib::Response& response) {
+    ++elsewhere;
+    reply_text(response, "leaked");
+  };
+  server_.routes().Post("/target", count);
+  server_.routes().Put("/target", count);
+  server_.routes().Get("/target", [](const httplib::Request&, httplib::Response& response) { reply_text(response, "got"); });
+  // "localhost" is another origin than "127.0.0.1", the same server.
+  const auto elsewhere_redirect = [&](const httplib::Request& request, httplib::Response& response) {
+    redirect(response, std::stoi(request.matches[1]), server_.url("/target", "localhost"));
+  };
+  server_.routes().Post(R"(/redirect/(\d+))", elsewhere_redirect);
+  server_.routes().Put(R"(/redirect/(\d+))", elsewhere_redirect);
+  server_.start();
+  auto client = make_client();
+  ASSERT_TRUE(client);
+
+  const std::string secret = R"({"refreshToken":"secret-refresh-token"})";
+  for (const auto& [method, status] : std::vector<std::pair<std::string, int>>{
+           {"POST", 307}, {"POST", 308}, {"PUT", 301}, {"PUT", 302}, {"PUT", 307}, {"PUT", 308}}) {
+    const auto answer = client->send(make_request(method, server_.url("/redirect/" + std::to_string(status)), kToken, secret));
+    ASSERT_FALSE(answer) << method << " " << status << ": " << body_of_success(answer);
+    EXPECT_EQ(answer.error().detail.find("secret-refresh-token"), std::string::npos);
+  }
+  EXPECT_EQ(elsewhere, 0) << "the other origin received a body";
+
+  // Without a body (a POST turned into a GET) the redirect is followed.
+  EXPECT_EQ(body_of_success(client->send(make_request("POST", server_.url("/redirect/302"), std::nullopt, secret))), "got");
+}
+
 TEST_F(HttpClientTest, TakesTheProxyFromTheEnvironment) {
   server_.routes().Get("/ping", [](const httplib::Request&, httplib::Response& response) { reply_text(response, "pong"); });
   server_.start();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "session/app_state.h"
@@ -32,8 +33,13 @@ class TradingServer {
     auto handle = [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex_);
       seen_.push_back({request.method, request.target, request.body, request.get_header_value("Authorization")});
-      response.status = answer_.status;
-      if (!answer_.body.empty()) response.set_content(answer_.body, "application/json");
+      Answer answer = answer_;
+      if (!queued_.empty()) {
+        answer = queued_.front();
+        queued_.erase(queued_.begin());
+      }
+      response.status = answer.status;
+      if (!answer.body.empty()) response.set_content(answer.body, "application/json");
     };
     server_.routes().Get(".*", handle).Post(".*", handle).Put(".*", handle);
     server_.start();
@@ -46,6 +52,12 @@ class TradingServer {
     answer_ = {status, std::move(body)};
   }
 
+  // Answers for the next requests, in order, before the standing answer applies again.
+  void queue(std::vector<Answer> answers) {
+    std::lock_guard lock(mutex_);
+    queued_ = std::move(answers);
+  }
+
   std::vector<Seen> seen() {
     std::lock_guard lock(mutex_);
     return seen_;
@@ -54,6 +66,7 @@ class TradingServer {
  private:
   std::mutex mutex_;
   Answer answer_;
+  std::vector<Answer> queued_;
   std::vector<Seen> seen_;
   test::LoopbackHttpsServer server_;
 };
@@ -162,7 +175,44 @@ TEST_F(TradingCommandsTest, RefusedRequestsSendNothing) {
   for (const Case& c : cases) {
     EXPECT_EQ(call(c.command, c.arguments).json, json(c.message).dump()) << c.arguments;
   }
+  // A stale session with a stored token: not even a refresh goes out for a refused request.
+  *state_->session.lock() = SessionState{"access-1", {"u1", "e", "Ada", "trader"}, kNow};
+  static_cast<InMemoryVault&>(*state_->session_vault).change([](InMemoryVault::State& s) { s.token = "refresh-1"; });
+  for (const Case& c : cases) {
+    EXPECT_EQ(call(c.command, c.arguments).json, json(c.message).dump()) << "stale session: " << c.arguments;
+  }
   EXPECT_TRUE(server_.seen().empty());
+}
+
+TEST_F(TradingCommandsTest, ARefusedTokenIsRefreshedAndTheSameBodySentAgain) {
+  static_cast<InMemoryVault&>(*state_->session_vault).change([](InMemoryVault::State& s) { s.token = "refresh-1"; });
+  const std::string refreshed = json{{"accessToken", "access-2"},
+                                     {"accessTokenExpiresAt", kNow + 3600},
+                                     {"refreshToken", "refresh-2"},
+                                     {"user", {{"id", "u1"}, {"email", "e"}, {"displayName", "Ada"}, {"role", "trader"}}}}
+                                    .dump();
+  const json change = {{"botId", "v2"}, {"capital", 5000}, {"riskMultiplier", 1.5}};
+  for (const auto& [command, arguments, method] :
+       std::vector<std::tuple<std::string, json, std::string>>{{"set_trading_bot_settings", change, "PUT"},
+                                                               {"set_trading_bot_running", {{"botId", "v2"}, {"running", false}}, "POST"}}) {
+    *state_->session.lock() = SessionState{"access-1", {"u1", "e", "Ada", "trader"}, kNow + 3600};
+    server_.queue({{401, R"({"error":"Access token refused"})"}, {200, refreshed}, {200, R"({"riskMultiplier":1.5})"}});
+    const std::size_t before = server_.seen().size();
+    EXPECT_TRUE(call(command, arguments).ok) << command;
+    const auto seen = server_.seen();
+    ASSERT_EQ(seen.size(), before + 3) << command;
+    const Seen& first = seen[before];
+    const Seen& refresh = seen[before + 1];
+    const Seen& again = seen[before + 2];
+    EXPECT_EQ(first.method, method);
+    EXPECT_EQ(refresh.target, "/api/v1/auth/refresh");
+    EXPECT_EQ(again.method, method);
+    EXPECT_EQ(again.target, first.target);
+    EXPECT_EQ(again.body, first.body) << command << ": the retry carries the same body";
+    EXPECT_FALSE(first.body.empty());
+    EXPECT_EQ(again.authorization, "Bearer access-2");
+    static_cast<InMemoryVault&>(*state_->session_vault).change([](InMemoryVault::State& s) { s.token = "refresh-1"; });
+  }
 }
 
 TEST_F(TradingCommandsTest, RunningAPausedBotResolvesNullWhateverTheBody) {
