@@ -70,7 +70,7 @@ WebKitSettings* create_settings() {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-#ifndef NDEBUG
+#ifdef QUARROW_DEVELOPER_TOOLS
   webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
   return settings;
