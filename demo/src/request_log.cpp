@@ -12,6 +12,16 @@ void RequestLog::count_refresh_rotation() {
   ++refresh_rotations_;
 }
 
+void RequestLog::hold_started(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  held_.insert(path);
+}
+
+void RequestLog::hold_ended(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  held_.erase(held_.find(path));
+}
+
 void RequestLog::clear() {
   std::lock_guard lock(mutex_);
   requests_.clear();
@@ -29,7 +39,7 @@ nlohmann::json RequestLog::to_json() const {
                     {"bearerToken", request.bearer_token},
                     {"status", request.status}});
   }
-  return {{"requests", std::move(list)}, {"refreshRotations", refresh_rotations_}};
+  return {{"requests", std::move(list)}, {"refreshRotations", refresh_rotations_}, {"held", held_}};
 }
 
 }  // namespace quarrow::demo

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
 // What the service was asked, for tests to assert on (test mode only): method, path, whether a
-// bearer token came with it, the answer's status, and how many refresh tokens were rotated.
+// bearer token came with it, the answer's status, and how many refresh tokens were rotated; and
+// which requests a delay fault is holding back right now.
 namespace quarrow::demo {
 
 struct LoggedRequest {
@@ -21,15 +23,19 @@ class RequestLog {
  public:
   void record(LoggedRequest request);
   void count_refresh_rotation();
+  // Brackets the time a delay fault holds a request back.
+  void hold_started(const std::string& path);
+  void hold_ended(const std::string& path);
   void clear();
 
-  // {requests: [{sequence, method, path, bearerToken, status}], refreshRotations}
+  // {requests: [{sequence, method, path, bearerToken, status}], refreshRotations, held: [path]}
   nlohmann::json to_json() const;
 
  private:
   mutable std::mutex mutex_;
   std::vector<LoggedRequest> requests_;
   std::int64_t refresh_rotations_ = 0;
+  std::multiset<std::string> held_;
 };
 
 }  // namespace quarrow::demo

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 
 #include "support/service_harness.h"
 
@@ -75,11 +76,19 @@ TEST_F(FaultTest, DropClosesTheConnectionWithoutAnyAnswer) {
   EXPECT_FALSE(answered);
 }
 
-TEST_F(FaultTest, DelayHoldsTheAnswerBack) {
+TEST_F(FaultTest, DelayHoldsTheAnswerBackAndTheLogShowsTheRequestHeld) {
   set_fault({{"path", "/v1/trading/signals"}, {"delayMs", 300}});
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(service.http().get("/v1/trading/signals", token).status, 200);
+  std::future<int> answer =
+      std::async(std::launch::async, [&] { return service.http().get("/v1/trading/signals", token).status; });
+  nlohmann::json held;
+  do {
+    held = service.http().get("/_test/requests").json()["held"];
+  } while (held.empty() && answer.wait_for(std::chrono::milliseconds(5)) == std::future_status::timeout);
+  EXPECT_EQ(held, nlohmann::json::array({"/v1/trading/signals"}));
+  EXPECT_EQ(answer.get(), 200);
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+  EXPECT_EQ(service.http().get("/_test/requests").json()["held"], nlohmann::json::array());
 }
 
 TEST_F(FaultTest, UnauthorizedNextRefusesOnlyRequestsWithABearerToken) {

@@ -1,5 +1,7 @@
 #include "app/start.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -7,6 +9,7 @@
 #include "api/http_client.h"
 #include "app/build_config.h"
 #include "app/commands.h"
+#include "bridge/task_runner.h"
 #include "platform/linux/secret_service_vault.h"
 #include "session/app_state.h"
 #include "shell/shell_window.h"
@@ -31,7 +34,14 @@ int run_app() {
 
   AppState state(std::move(*base_url), std::move(*client), std::make_unique<SecretServiceVault>());
   CommandTable commands = build_command_table(state);
-  if (auto error = run_shell(commands)) return fail("error while running Quarrow: " + *error);
+  TaskRunner runner;
+  auto ended = run_shell(commands, runner);
+  if (!ended) return fail("error while running Quarrow: " + ended.error());
+  if (*ended == ShellExit::kCommandsStillRunning) {
+    // A command stalled past the grace period still uses the state: end without tearing it down.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return 0;
 }
 

@@ -68,10 +68,13 @@ void IpcRouter::handle(std::string_view message, std::string_view page_uri, Repl
     reply(CommandOutcome::failure("command " + call->operation + " not found"));
     return;
   }
+  // The reply is moved along, never copied, so that it is destroyed on the main loop, where the
+  // page's reply objects live, whether it is called or dropped.
   auto shared_reply = std::make_shared<Reply>(std::move(reply));
-  runner_.run([handler, post = post_to_main_loop_, arguments = std::move(call->arguments), shared_reply] {
+  runner_.run([handler, post = post_to_main_loop_, arguments = std::move(call->arguments),
+               shared_reply = std::move(shared_reply)]() mutable {
     auto outcome = std::make_shared<CommandOutcome>(settle([&] { return (*handler)(arguments); }));
-    post([shared_reply, outcome] { (*shared_reply)(*outcome); });
+    post([reply = std::move(shared_reply), outcome] { (*reply)(*outcome); });
   });
 }
 

@@ -15,7 +15,8 @@ namespace quarrow {
 
 // Routes the page's calls. Runs on the main loop: checks where the call came from and whether
 // the window may make it, answers shell operations in place and starts every command as its own
-// task, handing its reply back to the main loop. Every call gets exactly one reply.
+// task, handing its reply back to the main loop. Every call gets exactly one reply, unless the
+// main loop drops it because the window has closed.
 class IpcRouter {
  public:
   using Reply = std::function<void(const CommandOutcome&)>;

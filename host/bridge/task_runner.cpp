@@ -16,6 +16,7 @@ TaskRunner::~TaskRunner() {
 void TaskRunner::run(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   tasks_.push_back(std::move(task));
+  ++unfinished_tasks_;
   // Each queued task is matched by an idle worker that is about to take it; otherwise start one.
   if (idle_workers_ >= tasks_.size()) {
     task_ready_.notify_one();
@@ -23,6 +24,11 @@ void TaskRunner::run(std::function<void()> task) {
   }
   ++workers_;
   std::thread([this] { work(); }).detach();
+}
+
+bool TaskRunner::wait_until_idle(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return tasks_done_.wait_for(lock, limit, [this] { return unfinished_tasks_ == 0; });
 }
 
 std::size_t TaskRunner::worker_count() const {
@@ -52,6 +58,7 @@ void TaskRunner::work() {
     task();
     task = nullptr;
     lock.lock();
+    if (--unfinished_tasks_ == 0) tasks_done_.notify_all();
   }
   if (--workers_ == 0) workers_done_.notify_all();
 }

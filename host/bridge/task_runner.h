@@ -22,6 +22,9 @@ class TaskRunner {
 
   void run(std::function<void()> task);
 
+  // Waits until no task is queued or running, or `limit` has passed; true when none is.
+  bool wait_until_idle(std::chrono::milliseconds limit);
+
   std::size_t worker_count() const;
   std::size_t idle_worker_count() const;
 
@@ -32,9 +35,11 @@ class TaskRunner {
   mutable std::mutex mutex_;
   std::condition_variable task_ready_;
   std::condition_variable workers_done_;
+  std::condition_variable tasks_done_;
   std::deque<std::function<void()>> tasks_;
   std::size_t workers_ = 0;
   std::size_t idle_workers_ = 0;
+  std::size_t unfinished_tasks_ = 0;
   bool stopping_ = false;
 };
 

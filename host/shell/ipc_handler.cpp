@@ -1,5 +1,6 @@
 #include "shell/ipc_handler.h"
 
+#include <memory>
 #include <string>
 
 #include "bridge/bridge_script.h"
@@ -7,6 +8,34 @@
 
 namespace quarrow {
 namespace {
+
+// The page's promise for one call. Main thread only; destroyed unsent, it lets WebKit settle the
+// promise on its own (or drop it with the page).
+class PageReply {
+ public:
+  PageReply(JSCContext* context, WebKitScriptMessageReply* reply)
+      : context_(JSC_CONTEXT(g_object_ref(context))), reply_(webkit_script_message_reply_ref(reply)) {}
+  ~PageReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  PageReply(const PageReply&) = delete;
+  PageReply& operator=(const PageReply&) = delete;
+
+  void send(const CommandOutcome& outcome) {
+    auto* encoded = new std::string(encode_ipc_reply(outcome.ok, outcome.json));
+    GBytes* bytes = g_bytes_new_with_free_func(encoded->data(), encoded->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, encoded);
+    JSCValue* result = jsc_value_new_string_from_bytes(context_, bytes);
+    webkit_script_message_reply_return_value(reply_, result);
+    g_object_unref(result);
+    g_bytes_unref(bytes);
+  }
+
+ private:
+  JSCContext* context_;
+  WebKitScriptMessageReply* reply_;
+};
 
 struct HandlerData {
   WebKitWebView* web_view;
@@ -20,19 +49,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   g_free(text);
   const gchar* page_uri = webkit_web_view_get_uri(data->web_view);
 
-  JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-  webkit_script_message_reply_ref(reply);
-  data->router->handle(message, page_uri == nullptr ? "" : page_uri, [context, reply](const CommandOutcome& outcome) {
-    auto* encoded = new std::string(encode_ipc_reply(outcome.ok, outcome.json));
-    GBytes* bytes = g_bytes_new_with_free_func(encoded->data(), encoded->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, encoded);
-    JSCValue* result = jsc_value_new_string_from_bytes(context, bytes);
-    webkit_script_message_reply_return_value(reply, result);
-    g_object_unref(result);
-    g_bytes_unref(bytes);
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  });
+  auto page_reply = std::make_shared<PageReply>(jsc_value_get_context(value), reply);
+  data->router->handle(message, page_uri == nullptr ? "" : page_uri,
+                       [page_reply](const CommandOutcome& outcome) { page_reply->send(outcome); });
   return TRUE;
 }
 

@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "bridge/bridge_token.h"
 #include "bridge/embedded_assets.h"
 #include "bridge/ipc_router.h"
+#include "bridge/main_thread_mailbox.h"
 #include "bridge/navigation_policy.h"
 #include "bridge/permissions.h"
 #include "bridge/task_runner.h"
@@ -28,14 +31,40 @@ constexpr int kWindowWidth = 390;
 constexpr int kWindowHeight = 330;
 constexpr const char* kApplicationId = "com.vornhalt.quarrow";
 
-void post_to_main_loop(std::function<void()> work) {
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+// How long the process waits, once the window has closed, for commands still running (a refresh
+// that rotated the token must get to store it); commands stalled longer are abandoned.
+constexpr std::chrono::seconds kExitGrace{3};
+
+// Delivers `mailbox` from the default main context, which keeps it alive until then.
+void schedule_delivery(std::shared_ptr<MainThreadMailbox> mailbox) {
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        (*static_cast<std::shared_ptr<MainThreadMailbox>*>(data))->deliver();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      new std::shared_ptr<MainThreadMailbox>(std::move(mailbox)),
+      [](gpointer data) { delete static_cast<std::shared_ptr<MainThreadMailbox>*>(data); });
+  // Attaching only queues the source: it never runs on the posting thread, even once no thread
+  // owns the context any more.
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
+}
+
+std::shared_ptr<MainThreadMailbox> create_main_loop_mailbox() {
+  auto self = std::make_shared<std::weak_ptr<MainThreadMailbox>>();
+  auto mailbox = std::make_shared<MainThreadMailbox>([self] {
+    if (auto alive = self->lock()) schedule_delivery(std::move(alive));
+  });
+  *self = mailbox;
+  return mailbox;
+}
+
+void on_window_destroy(GtkWidget*, gpointer mailbox) {
+  static_cast<MainThreadMailbox*>(mailbox)->close();
+  gtk_main_quit();
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
@@ -117,14 +146,15 @@ GtkWidget* create_window() {
 
 }  // namespace
 
-std::optional<std::string> run_shell(const CommandTable& commands) {
-  if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display";
+Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner) {
+  if (!gtk_init_check(nullptr, nullptr)) return failed("cannot open the display");
   std::optional<std::string> token = random_bridge_token();
-  if (!token) return "no random source for the bridge";
+  if (!token) return failed("no random source for the bridge");
 
   AssetStore assets(embedded_assets());
-  TaskRunner runner;
-  IpcRouter router(*token, PermissionSet(main_window_grants()), commands, runner, post_to_main_loop);
+  std::shared_ptr<MainThreadMailbox> mailbox = create_main_loop_mailbox();
+  IpcRouter router(*token, PermissionSet(main_window_grants()), commands, runner,
+                   [mailbox](std::function<void()> work) { mailbox->post(std::move(work)); });
 
   WebKitWebContext* context = create_web_context();
   register_app_scheme(context, assets);
@@ -159,7 +189,7 @@ std::optional<std::string> run_shell(const CommandTable& commands) {
   gtk_container_add(GTK_CONTAINER(window), web_view);
   WindowOperations operations(GTK_WINDOW(window), web_view);
   operations.register_with(router);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), mailbox.get());
   // The web view asks to be closed when a WebDriver session ends or the page calls window.close().
   g_signal_connect_swapped(web_view, "close", G_CALLBACK(gtk_widget_destroy), window);
 
@@ -169,9 +199,11 @@ std::optional<std::string> run_shell(const CommandTable& commands) {
   gtk_widget_grab_focus(web_view);
   gtk_main();
 
+  bool settled = runner.wait_until_idle(kExitGrace);
+  mailbox->deliver();  // drops the replies that came too late, here on the main thread
   g_object_unref(content);
   g_object_unref(context);
-  return std::nullopt;
+  return settled ? ShellExit::kSettled : ShellExit::kCommandsStillRunning;
 }
 
 }  // namespace quarrow

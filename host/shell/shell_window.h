@@ -1,14 +1,18 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
+#include "base/result.h"
+#include "bridge/task_runner.h"
 #include "command/command_table.h"
 
 namespace quarrow {
 
-// Opens the window `main` with the embedded page and runs the event loop until it closes.
-// Returns a description of the failure when the shell cannot start.
-std::optional<std::string> run_shell(const CommandTable& commands);
+// How the event loop ended: whether every command had finished shortly after the window closed.
+enum class ShellExit { kSettled, kCommandsStillRunning };
+
+// Opens the window `main` with the embedded page and runs the event loop until it closes, running
+// commands on `runner`. Fails with a description when the shell cannot start.
+Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner);
 
 }  // namespace quarrow

@@ -5,7 +5,10 @@
 # to the next is what it stored in the Secret Service.
 # Environment: QUARROW_FULLSTACK_APP (the executable), QUARROW_FULLSTACK_BUS (the bus address),
 # QUARROW_FULLSTACK_HOMES (the folder that receives the homes; the test removes it).
+# The app's exit status is written to $QUARROW_FULLSTACK_HOMES/exit-status when it ends.
 set -eu
 home=$(mktemp -d "$QUARROW_FULLSTACK_HOMES/home.XXXXXX")
 HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache \
-  DBUS_SESSION_BUS_ADDRESS=$QUARROW_FULLSTACK_BUS exec "$QUARROW_FULLSTACK_APP" "$@"
+  DBUS_SESSION_BUS_ADDRESS=$QUARROW_FULLSTACK_BUS "$QUARROW_FULLSTACK_APP" "$@" && status=0 || status=$?
+echo "$status" >"$QUARROW_FULLSTACK_HOMES/exit-status.tmp"
+mv "$QUARROW_FULLSTACK_HOMES/exit-status.tmp" "$QUARROW_FULLSTACK_HOMES/exit-status"

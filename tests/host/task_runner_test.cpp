@@ -51,6 +51,25 @@ TEST(TaskRunner, IdleWorkersExitAfterTheTimeout) {
   SUCCEED();
 }
 
+TEST(TaskRunner, WaitUntilIdleCoversQueuedAndRunningTasksAndIsBounded) {
+  TaskRunner runner;
+  EXPECT_TRUE(runner.wait_until_idle(std::chrono::milliseconds(0)));
+
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> started;
+  runner.run([&started, released] {
+    started.set_value();
+    released.wait();
+  });
+  started.get_future().wait();
+  EXPECT_FALSE(runner.wait_until_idle(std::chrono::milliseconds(20))) << "a running task keeps it busy";
+
+  std::thread releaser([&] { release.set_value(); });
+  EXPECT_TRUE(runner.wait_until_idle(std::chrono::minutes(1)));
+  releaser.join();
+}
+
 TEST(TaskRunner, DestructionWaitsForRunningTasks) {
   std::atomic<bool> finished = false;
   {
