@@ -14,13 +14,24 @@ using namespace std::string_literals;
 
 const wchar_t kTarget[] = L"refresh-token.com.vornhalt.quarrow";
 
-std::string describe(const std::optional<VaultFailure>& failure) {
+std::optional<VaultFailure> failure_of(const std::optional<VaultFailure>& failure) { return failure; }
+
+template <typename T>
+std::optional<VaultFailure> failure_of(const Result<T, VaultFailure>& result) {
+  if (result) return std::nullopt;
+  return result.error();
+}
+
+template <typename Outcome>
+std::string describe(const Outcome& outcome) {
+  auto failure = failure_of(outcome);
   return failure ? failure->message : "success";
 }
 
 // The beginning, followed by the system's message and the error code.
-testing::AssertionResult fails_with(const std::optional<VaultFailure>& failure,
-                                    std::string_view beginning, DWORD code) {
+template <typename Outcome>
+testing::AssertionResult fails_with(const Outcome& outcome, std::string_view beginning, DWORD code) {
+  auto failure = failure_of(outcome);
   const std::string code_suffix = "(Windows error " + std::to_string(code) + ")";
   if (failure && failure->message.starts_with(beginning) &&
       failure->message.ends_with(code_suffix) &&
@@ -31,8 +42,9 @@ testing::AssertionResult fails_with(const std::optional<VaultFailure>& failure,
                                      << "\", the system's message and " << code_suffix;
 }
 
-testing::AssertionResult fails_with(const std::optional<VaultFailure>& failure,
-                                    std::string_view beginning) {
+template <typename Outcome>
+testing::AssertionResult fails_with(const Outcome& outcome, std::string_view beginning) {
+  auto failure = failure_of(outcome);
   if (failure && failure->message.starts_with(beginning) &&
       failure->message.size() > beginning.size()) {
     return testing::AssertionSuccess();
@@ -41,20 +53,16 @@ testing::AssertionResult fails_with(const std::optional<VaultFailure>& failure,
                                      << "\" followed by a description";
 }
 
-std::optional<VaultFailure> read_failure(SessionVault& vault) {
-  auto result = vault.read_refresh_token();
-  if (auto* failure = std::get_if<VaultFailure>(&result)) return *failure;
-  return std::nullopt;
-}
+std::optional<VaultFailure> read_failure(SessionVault& vault) { return failure_of(vault.read_refresh_token()); }
 
 // The stored token; "<nothing>" when nothing is stored.
 std::string read_token(SessionVault& vault) {
   auto result = vault.read_refresh_token();
-  if (auto* failure = std::get_if<VaultFailure>(&result)) {
-    ADD_FAILURE() << "read failed: " << failure->message;
+  if (!result) {
+    ADD_FAILURE() << "read failed: " << result.error().message;
     return {};
   }
-  return std::get<std::optional<std::string>>(result).value_or("<nothing>");
+  return result->value_or("<nothing>");
 }
 
 // Every credential with the target name, of any type.
