@@ -2,6 +2,7 @@
 // D-Bus session with a fresh gnome-keyring for each test.
 #include "platform/linux/secret_service_vault.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 #include <stdlib.h>
@@ -284,6 +285,22 @@ TEST_F(SecretServiceVaultTest, ItemsOfOtherProgramsWithTheSameAttributesAreTheEn
     ASSERT_EQ(describe(vault.delete_refresh_token()), "success");
     EXPECT_TRUE(stored_items().empty());
   }
+}
+
+gboolean refuse_deletion(SecretItem*, GCancellable*, GError** error) {
+  g_set_error_literal(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, "not allowed to delete");
+  return FALSE;
+}
+
+// A foreign item that cannot be removed does not turn a stored token into a failed save.
+TEST_F(SecretServiceVaultTest, ASaveThatStoredTheTokenSucceedsWhenAForeignItemCannotBeRemoved) {
+  store_item(entry_attributes("org.example.Passwords"), "o\0l\0d\0"s, "another program's item");
+  SecretServiceVault refusing(refuse_deletion);
+
+  ASSERT_EQ(describe(refusing.save_refresh_token("new")), "success");
+  std::vector<std::string> secrets;
+  for (const auto& item : stored_items()) secrets.push_back(item.secret);
+  EXPECT_THAT(secrets, testing::UnorderedElementsAre("n\0e\0w\0"s, "o\0l\0d\0"s));
 }
 
 bool is_empty_directory(const std::filesystem::path& directory) {

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-
 namespace quarrow {
 namespace {
 
@@ -68,21 +67,22 @@ bool has_own_schema_name(SecretItem* item) {
   return own;
 }
 
-// Deletes the unlocked items with the entry's attributes and another schema name.
-Result<void, VaultFailure> remove_foreign_items() {
+// Deletes the unlocked items with the entry's attributes and another schema name, as far as it can.
+void remove_foreign_items(SecretServiceVault::ItemDeletion delete_item) {
   GError* error = nullptr;
   const ItemList items(secret_service_search_sync(nullptr, &kSchema, entry_attributes().get(),
                                                   SECRET_SEARCH_ALL, nullptr, &error));
-  if (error != nullptr) return failed(failure(kVaultReplaceFailure, error));
+  if (error != nullptr) return g_error_free(error);
   for (GList* node = items.get(); node != nullptr; node = node->next) {
     auto* item = SECRET_ITEM(node->data);
     if (has_own_schema_name(item) || secret_item_get_locked(item)) continue;
-    if (!secret_item_delete_sync(item, nullptr, &error)) return failed(failure(kVaultReplaceFailure, error));
+    if (!delete_item(item, nullptr, &error)) g_clear_error(&error);
   }
-  return {};
 }
 
 }  // namespace
+
+SecretServiceVault::SecretServiceVault(ItemDeletion delete_item) : delete_item_(delete_item) {}
 
 Result<std::optional<std::string>, VaultFailure> SecretServiceVault::read_refresh_token() {
   GError* error = nullptr;
@@ -100,6 +100,7 @@ Result<std::optional<std::string>, VaultFailure> SecretServiceVault::read_refres
 Result<void, VaultFailure> SecretServiceVault::save_refresh_token(std::string_view token) {
   const auto bytes = encode_refresh_token(token);
   if (!bytes) return failed(bytes.error());
+  remove_foreign_items(delete_item_);
   const Value value(
       secret_value_new(bytes->data(), static_cast<gssize>(bytes->size()), kContentType));
   GError* error = nullptr;
@@ -107,7 +108,7 @@ Result<void, VaultFailure> SecretServiceVault::save_refresh_token(std::string_vi
                                  SECRET_COLLECTION_DEFAULT, kLabel, value.get(), nullptr, &error)) {
     return failed(failure(kVaultSaveFailure, error));
   }
-  return remove_foreign_items();
+  return {};
 }
 
 Result<void, VaultFailure> SecretServiceVault::delete_refresh_token() {
