@@ -71,7 +71,9 @@ function cppHeader(contract) {
         args.map((arg) => `    decoded.${arg.member} = reader.${arg.accessor}("${arg.key}");\n`).join('') +
         '    return decoded;\n  }\n'
       : `  static ${type} decode(const ArgumentReader&) { return {}; }\n`;
-    return `struct ${type} {\n  static constexpr std::string_view kName = "${entry.name}";\n${members}${decode}};\n`;
+    const commandError = entry.failure === 'CommandError';
+    return `struct ${type} {\n  static constexpr std::string_view kName = "${entry.name}";\n` +
+      `  static constexpr bool kFailsWithCommandError = ${commandError};\n${members}${decode}};\n`;
   });
   const grants = [...contract.commands, ...contract.operations, ...contract.reserved].map(
     (entry) => `    {"${entry.name}", "${entry.grant ?? ''}"},\n`,
@@ -91,7 +93,7 @@ function cppHeader(contract) {
 
 namespace quarrow::contract {
 
-// Each call's arguments, decoded in the listed order by ArgumentReader.
+// Each call's arguments, decoded in the listed order by ArgumentReader, and whether its failure\n// value is a CommandError ({message, retryable}) rather than plain text.
 ${records.join('\n')}
 // The commands, answered by the host's command table.
 inline constexpr std::array<std::string_view, ${commandNames.length}> kCommandNames = {

@@ -2,6 +2,12 @@
 
 namespace quarrow {
 
+CommandOutcome unexpected_failure(bool as_command_error, std::string_view what) {
+  std::string message = std::string("the call failed unexpectedly: ").append(what);
+  if (!as_command_error) return CommandOutcome::failure(message);
+  return CommandOutcome::failure({{"message", std::move(message)}, {"retryable", false}});
+}
+
 void CommandTable::add_handler(std::string name, Handler handler) {
   handlers_.insert_or_assign(std::move(name), std::move(handler));
 }

@@ -34,6 +34,9 @@ struct CommandOutcome {
   static CommandOutcome failure(const nlohmann::ordered_json& value) { return {false, value.dump()}; }
 };
 
+// "the call failed unexpectedly: <what>", as text or as a CommandError that is not retryable.
+CommandOutcome unexpected_failure(bool as_command_error, std::string_view what);
+
 // The page's commands by exact (case-sensitive) name. Bodies run on worker threads and may block;
 // they capture what they work on when they are registered.
 class CommandTable {
@@ -42,12 +45,19 @@ class CommandTable {
 
   // Registers the command `Call::kName`, whose arguments `Call::decode(ArgumentReader&)` decodes
   // before `body(call)` runs; a decoding failure rejects the call and the body never runs.
+  // A body that throws fails the call in the command's failure shape.
   template <typename Call, typename Body>
   void add(Body body) {
     add_handler(std::string(Call::kName), [body = std::move(body)](const nlohmann::json& arguments) -> CommandOutcome {
       auto call = decode_call<Call>(arguments);
       if (!call) return CommandOutcome::failure(call.error());
-      return body(*call);
+      try {
+        return body(*call);
+      } catch (const std::exception& error) {
+        return unexpected_failure(Call::kFailsWithCommandError, error.what());
+      } catch (...) {
+        return unexpected_failure(Call::kFailsWithCommandError, "unknown error");
+      }
     });
   }
 
