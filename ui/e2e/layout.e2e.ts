@@ -58,6 +58,10 @@ describe('the compact window', () => {
     const frame = page.locator('.app-frame');
 
     await expect(style(frame, 'border-radius')).resolves.toBe('22px');
+    await expect(style(frame, 'transition-timing-function')).resolves.toBe('cubic-bezier(0.76, 0, 0.24, 1)');
+    await expect(style(page.locator('.app-surface'), 'transition-timing-function')).resolves.toBe(
+      'cubic-bezier(0.76, 0, 0.24, 1), cubic-bezier(0.76, 0, 0.24, 1)',
+    );
     await expect(style(frame, 'background-color')).resolves.toBe('rgb(34, 43, 56)');
     await expect(style(page.locator('.app-surface'), 'border-radius')).resolves.toBe('21px');
     await expect(box(page.locator('.app-surface'))).resolves.toMatchObject({ x: 1, y: 1, width: 388, height: 328 });
