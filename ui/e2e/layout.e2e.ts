@@ -194,6 +194,27 @@ describe('the sign-in form', () => {
     await screenshot(page, measures.mode === 'login' ? 'sign-in' : 'register');
   });
 
+  it('too-short notice: a bubble just under the password field, inside the card, over the field below', async () => {
+    const { page } = await built.visit({ host: hostAnsweringRestore({ value: null }), context: CARD_CONTEXT });
+    await page.getByRole('button', { name: 'Create an account' }).click();
+    await page.getByLabel('Password').fill('short');
+    await page.getByLabel('Password').press('Enter');
+    const notice = page.locator('.login-form__notice');
+    await notice.waitFor();
+
+    const [field, bubble, below] = await Promise.all([
+      box(page.getByLabel('Password')),
+      box(notice),
+      box(page.getByLabel('Invitation code')),
+    ]);
+    expect(bubble.y - field.bottom).toBeCloseTo(4, 0);
+    expect(bubble.x).toBeGreaterThanOrEqual(field.x);
+    expect(bubble.right).toBeLessThanOrEqual(field.right);
+    expect(bubble.y).toBeLessThan(below.bottom);
+    await expect(notice.evaluate((element) => document.elementFromPoint(element.getBoundingClientRect().x + 4, element.getBoundingClientRect().y + 4) === element)).resolves.toBe(true);
+    await screenshot(page, 'password-notice');
+  });
+
   it('error line: 6 px above the bottom edge, 36 px in from both sides', async () => {
     const { page } = await built.visit({ host: hostAnsweringRestore({ value: null }), context: CARD_CONTEXT });
     await page.getByLabel('Email').fill('ada@example.com');
