@@ -72,7 +72,7 @@ export interface HostBridge {
   subscribe<E extends HostEvent>(event: E, listener: (payload: HostEvents[E]) => void): () => void;
 }
 
-export const NO_HOST_MESSAGE = 'The desktop host is not available';
+const NO_HOST_MESSAGE = 'The desktop host is not available';
 
 /** Subscribes page listeners to host events, keeping a throwing listener away from the host and the others. */
 export function createEventChannel<Events>(host: QuarrowHost | null) {

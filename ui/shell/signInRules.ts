@@ -8,7 +8,7 @@ export const REGISTER_PASSWORD_MIN_LENGTH = 12;
 
 export const INCOMPLETE_MESSAGE = 'Complete every field to continue.';
 /** Stands in for the web view's own words when it gives none for a too-short password. */
-export const TOO_SHORT_FALLBACK = `Use at least ${REGISTER_PASSWORD_MIN_LENGTH} characters.`;
+const TOO_SHORT_FALLBACK = `Use at least ${REGISTER_PASSWORD_MIN_LENGTH} characters.`;
 
 export interface SignInFields {
   displayName: string;
