@@ -156,8 +156,8 @@ export function SignInForm({ animateIn, initialError, leaving, signIn }: SignInF
       className={`login-form auth-form--${mode}`}
       noValidate
       onSubmit={(event) => void submit(event)}
-      initial={animateIn ? { opacity: 0, y: 8, filter: 'blur(0px)' } : false}
-      animate={{ opacity: 1, y: 0, filter: 'blur(0px)' }}
+      initial={animateIn ? { opacity: 0, y: 8 } : false}
+      animate={{ opacity: 1, y: 0, filter: 'none' }}
       exit={{ opacity: 0, y: -5, filter: 'blur(7px)', transition: { duration: 0.4, ease: EXIT_EASE } }}
       transition={{ duration: 0.42, ease: STANDARD_EASE }}
     >
