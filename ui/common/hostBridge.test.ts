@@ -1,39 +1,36 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { QuarrowHost } from './hostBridge';
+import { FakeHost } from '../shell/testing/fakeHost';
+import { createEventChannel, createHostBridge, detectHost, type QuarrowHost } from './hostBridge';
 
-type HostBridge = typeof import('./hostBridge');
-
-/** Loads the bridge as a fresh page start would, with `installed` on window beforehand. */
-async function startPage(installed: unknown): Promise<HostBridge> {
-  vi.resetModules();
-  Reflect.set(window, 'quarrowHost', installed);
-  return import('./hostBridge');
-}
-
-afterEach(() => {
-  Reflect.deleteProperty(window, 'quarrowHost');
-});
-
-describe('isInsideHost', () => {
+describe('detectHost', () => {
   it.each<[string, unknown, boolean]>([
     ['no host object', undefined, false],
     ['a null host', null, false],
     ['a host without invoke', {}, false],
     ['a host whose invoke is not a function', { invoke: 'get_trading_snapshot' }, false],
     ['a host with an invoke function', { invoke: () => Promise.resolve(null) }, true],
-  ])('is %s -> %s', async (_case, installed, expected) => {
-    const bridge = await startPage(installed);
+  ])('%s -> inside the host: %s', (_case, installed, expected) => {
+    const bridge = createHostBridge(detectHost({ quarrowHost: installed }));
     expect(bridge.isInsideHost).toBe(expected);
   });
 
-  it('keeps the value read at start when a host appears later', async () => {
-    const bridge = await startPage(undefined);
-    const lateInvoke = vi.fn(() => Promise.resolve('late'));
-    window.quarrowHost = { invoke: lateInvoke };
+  it('calls the installed functions on the host object, and leaves out a listen that is not a function', async () => {
+    const installed = {
+      answer: 'late',
+      invoke(this: { answer: string }) {
+        return Promise.resolve(this.answer);
+      },
+      unlistened: 0,
+      listen(this: { unlistened: number }) {
+        return () => (this.unlistened += 1);
+      },
+    };
+    const host = detectHost({ quarrowHost: installed });
 
-    expect(bridge.isInsideHost).toBe(false);
-    await expect(bridge.invoke('auth_restore')).rejects.toThrow('The desktop host is not available');
-    expect(lateInvoke).not.toHaveBeenCalled();
+    await expect(host?.invoke('app:version')).resolves.toBe('late');
+    host?.listen?.('updater:progress', () => undefined)();
+    expect(installed.unlistened).toBe(1);
+    expect(detectHost({ quarrowHost: { invoke: installed.invoke, listen: 'yes' } })?.listen).toBeUndefined();
   });
 });
 
@@ -49,7 +46,7 @@ describe('invoke inside the host', () => {
         return Promise.resolve(this.answer);
       }
     }
-    const bridge = await startPage(new RecordingHost());
+    const bridge = createHostBridge(detectHost({ quarrowHost: new RecordingHost() }));
     const args = { botId: 'bot-7', symbol: 'ES=F', timeframe: '5m' } as const;
 
     await expect(bridge.invoke('get_trading_candles', args)).resolves.toBe(answer);
@@ -61,6 +58,27 @@ describe('invoke inside the host', () => {
     expect(calls[0]?.args).toBe(args);
   });
 
+  it('names window and app operations as the host knows them, with whole-pixel arguments', async () => {
+    const host = new FakeHost().handle('app:version', () => '0.2.8');
+    const bridge = host.bridge();
+
+    await bridge.window.setPosition({ x: 10, y: 20 });
+    await bridge.window.setSize({ width: 390, height: 330 });
+    await bridge.window.setResizable(true);
+    await expect(bridge.window.isMaximized()).resolves.toBe(false);
+    await expect(bridge.window.currentMonitor()).resolves.toEqual(host.monitor);
+    await expect(bridge.appVersion()).resolves.toBe('0.2.8');
+
+    expect(host.calls.map(({ operation, args }) => [operation, args])).toEqual([
+      ['window:set_position', { x: 10, y: 20 }],
+      ['window:set_size', { width: 390, height: 330 }],
+      ['window:set_resizable', { resizable: true }],
+      ['window:is_maximized', undefined],
+      ['window:current_monitor', undefined],
+      ['app:version', undefined],
+    ]);
+  });
+
   const commandError = { message: 'Could not reach the server', retryable: true };
   it.each<[string, unknown, QuarrowHost['invoke']]>([
     ['a plain message', 'Could not load trading data', () => Promise.reject('Could not load trading data')],
@@ -69,7 +87,95 @@ describe('invoke inside the host', () => {
       throw commandError;
     }],
   ])('rejects with the host failure unchanged: %s', async (_case, failure, hostInvoke) => {
-    const bridge = await startPage({ invoke: hostInvoke });
+    const bridge = createHostBridge({ invoke: hostInvoke });
     await expect(bridge.invoke('auth_restore')).rejects.toBe(failure);
+  });
+});
+
+describe('browser preview', () => {
+  it('refuses every call without a host, window operations and the version included', async () => {
+    const bridge = createHostBridge(null);
+
+    expect(bridge.isInsideHost).toBe(false);
+    await expect(bridge.invoke('auth_restore')).rejects.toThrow('The desktop host is not available');
+    await expect(bridge.window.close()).rejects.toThrow('The desktop host is not available');
+    await expect(bridge.appVersion()).rejects.toThrow('The desktop host is not available');
+  });
+});
+
+describe('host events', () => {
+  // The contract's event list may still be empty; the channel is checked with events of its own.
+  interface TestEvents {
+    'updater:progress': { chunkLength: number };
+    'session:ended': null;
+  }
+
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  it('delivers each event to its own listeners until they unsubscribe', () => {
+    const host = new FakeHost();
+    const subscribe = createEventChannel<TestEvents>(host);
+    const progress: number[] = [];
+    const ended = vi.fn();
+
+    const stopProgress = subscribe('updater:progress', ({ chunkLength }) => progress.push(chunkLength));
+    subscribe('session:ended', ended);
+    host.emit('updater:progress', { chunkLength: 512 });
+    stopProgress();
+    stopProgress();
+    host.emit('updater:progress', { chunkLength: 1024 });
+
+    expect(progress).toEqual([512]);
+    expect(ended).not.toHaveBeenCalled();
+    expect(host.listenerCount('updater:progress')).toBe(0);
+    expect(host.listenerCount('session:ended')).toBe(1);
+  });
+
+  it('drops an event that the host delivers after the unsubscribe', () => {
+    let deliver: (payload: unknown) => void = () => undefined;
+    const subscribe = createEventChannel<TestEvents>({
+      invoke: () => Promise.resolve(null),
+      listen: (_event, listener) => {
+        deliver = listener;
+        return () => undefined; // a host that still has the event queued
+      },
+    });
+    const listener = vi.fn();
+
+    subscribe('updater:progress', listener)();
+    deliver({ chunkLength: 1 });
+
+    expect(listener).not.toHaveBeenCalled();
+  });
+
+  it('keeps a throwing listener away from the host and the other listeners, reporting it on the console', () => {
+    const host = new FakeHost();
+    const subscribe = createEventChannel<TestEvents>(host);
+    const consoleError = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const received: string[] = [];
+    const malformed = new TypeError('chunkLength is not a number');
+
+    subscribe('updater:progress', () => received.push('first'));
+    subscribe('updater:progress', () => {
+      throw malformed;
+    });
+    subscribe('updater:progress', () => received.push('third'));
+
+    expect(() => host.emit('updater:progress', { chunkLength: 'x' })).not.toThrow();
+    host.emit('updater:progress', { chunkLength: 2 });
+
+    expect(received).toEqual(['first', 'third', 'first', 'third']);
+    expect(consoleError).toHaveBeenCalledTimes(2);
+    expect(consoleError).toHaveBeenCalledWith(expect.stringContaining('updater:progress'), malformed);
+  });
+
+  it.each<[string, QuarrowHost | null]>([
+    ['outside the host', null],
+    ['with a host that sends no events', { invoke: () => Promise.resolve(null) }],
+  ])('subscribing %s receives nothing and unsubscribes quietly', (_case, host) => {
+    const subscribe = createEventChannel<TestEvents>(host);
+    expect(() => subscribe('session:ended', () => undefined)()).not.toThrow();
   });
 });

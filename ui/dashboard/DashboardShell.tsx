@@ -13,7 +13,8 @@ export function DashboardShell({ user, onSignOut }: DashboardShellProps) {
     <motion.div
       className="dashboard-shell"
       initial={{ opacity: 0, filter: 'blur(5px)' }}
-      animate={{ opacity: 1, filter: 'blur(0px)' }}
+      // Ends without a filter: a filter would make this the containing block of fixed menus and notices.
+      animate={{ opacity: 1, filter: 'blur(0px)', transitionEnd: { filter: 'none' } }}
       exit={{ opacity: 0, filter: 'blur(6px)', transition: { duration: 0.4, ease: EXIT_EASE } }}
       transition={{ duration: 0.55, ease: STANDARD_EASE }}
     >

@@ -31,6 +31,8 @@ export interface RecordedCall {
 
 export interface FakeHostRecord {
   calls: RecordedCall[];
+  /** How many listeners the page holds per event name. */
+  listeners: Record<string, number>;
   window: { x: number; y: number; width: number; height: number; maximized: boolean; resizable: boolean };
 }
 
@@ -42,7 +44,26 @@ export interface FakeHostRecord {
 function installFakeHost(script: FakeHostScript): void {
   const record: FakeHostRecord = {
     calls: [],
+    listeners: {},
     window: { ...script.window, maximized: false, resizable: false },
+  };
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const listen = (event: string, listener: (payload: unknown) => void): (() => void) => {
+    const forEvent = listeners.get(event) ?? new Set();
+    listeners.set(event, forEvent);
+    const registered = (payload: unknown) => listener(payload);
+    forEvent.add(registered);
+    record.listeners[event] = forEvent.size;
+    return () => {
+      forEvent.delete(registered);
+      record.listeners[event] = forEvent.size;
+    };
+  };
+  // Delivered from a task of its own, as the host's event loop would.
+  const emit = (event: string, payload: unknown): number => {
+    const receivers = [...(listeners.get(event) ?? [])];
+    setTimeout(() => receivers.forEach((listener) => listener(payload)), 0);
+    return receivers.length;
   };
   const restoreAnswers = [...script.restore];
   const settle = (answer: Answer | undefined, delayMs = 0): Promise<unknown> =>
@@ -107,7 +128,8 @@ function installFakeHost(script: FakeHostScript): void {
     }
   };
   Reflect.set(window, 'fakeHostRecord', record);
-  Reflect.set(window, 'quarrowHost', Object.freeze({ invoke }));
+  Reflect.set(window, 'fakeHostEmit', emit);
+  Reflect.set(window, 'quarrowHost', Object.freeze({ invoke, listen }));
 }
 
 export async function addFakeHost(page: Page, script: FakeHostScript): Promise<void> {
@@ -116,6 +138,14 @@ export async function addFakeHost(page: Page, script: FakeHostScript): Promise<v
 
 export function hostRecord(page: Page): Promise<FakeHostRecord> {
   return page.evaluate(() => Reflect.get(window, 'fakeHostRecord') as FakeHostRecord);
+}
+
+/** Sends a host event to the page's listeners; resolves with how many there were. */
+export function emitHostEvent(page: Page, event: string, payload: unknown): Promise<number> {
+  return page.evaluate(
+    ([name, value]) => (Reflect.get(window, 'fakeHostEmit') as (event: string, payload: unknown) => number)(name, value),
+    [event, payload] as const,
+  );
 }
 
 /** The calls of one operation, oldest first. */

@@ -58,6 +58,10 @@ describe('the compact window', () => {
     const frame = page.locator('.app-frame');
 
     await expect(style(frame, 'border-radius')).resolves.toBe('22px');
+    await expect(style(frame, 'transition-timing-function')).resolves.toBe('cubic-bezier(0.76, 0, 0.24, 1)');
+    await expect(style(page.locator('.app-surface'), 'transition-timing-function')).resolves.toBe(
+      'cubic-bezier(0.76, 0, 0.24, 1), cubic-bezier(0.76, 0, 0.24, 1)',
+    );
     await expect(style(frame, 'background-color')).resolves.toBe('rgb(34, 43, 56)');
     await expect(style(page.locator('.app-surface'), 'border-radius')).resolves.toBe('21px');
     await expect(box(page.locator('.app-surface'))).resolves.toMatchObject({ x: 1, y: 1, width: 388, height: 328 });
@@ -188,6 +192,27 @@ describe('the sign-in form', () => {
     expect(title.y).toBeGreaterThanOrEqual(30);
     expect(modeSwitch.bottom).toBeLessThanOrEqual(330 - 16);
     await screenshot(page, measures.mode === 'login' ? 'sign-in' : 'register');
+  });
+
+  it('too-short notice: a bubble just under the password field, inside the card, over the field below', async () => {
+    const { page } = await built.visit({ host: hostAnsweringRestore({ value: null }), context: CARD_CONTEXT });
+    await page.getByRole('button', { name: 'Create an account' }).click();
+    await page.getByLabel('Password').fill('short');
+    await page.getByLabel('Password').press('Enter');
+    const notice = page.locator('.login-form__notice');
+    await notice.waitFor();
+
+    const [field, bubble, below] = await Promise.all([
+      box(page.getByLabel('Password')),
+      box(notice),
+      box(page.getByLabel('Invitation code')),
+    ]);
+    expect(bubble.y - field.bottom).toBeCloseTo(4, 0);
+    expect(bubble.x).toBeGreaterThanOrEqual(field.x);
+    expect(bubble.right).toBeLessThanOrEqual(field.right);
+    expect(bubble.y).toBeLessThan(below.bottom);
+    await expect(notice.evaluate((element) => document.elementFromPoint(element.getBoundingClientRect().x + 4, element.getBoundingClientRect().y + 4) === element)).resolves.toBe(true);
+    await screenshot(page, 'password-notice');
   });
 
   it('error line: 6 px above the bottom edge, 36 px in from both sides', async () => {

@@ -125,11 +125,28 @@ describe('signing in and out', () => {
     expect(steps.length).toBeGreaterThan(10);
     await expect(callsOf(page, 'window:set_size')).resolves.toHaveLength(steps.length);
     await expect(windowBounds(page)).resolves.toEqual(WORK_AREA_BOUNDS);
+    // The entrance ends without a filter, so fixed menus and notices place against the window.
+    await page.waitForFunction(
+      () => getComputedStyle(document.querySelector('.dashboard-shell')!).filter === 'none',
+      null,
+      { timeout: 3000 },
+    );
     expect(consoleErrors).toEqual([]);
   });
 
   it('registers with an invitation code after a too-short password is refused at the field', async () => {
-    const { page } = await built.visit({ host: hostWith({ register: { value: ADA } }) });
+    const { page } = await built.visit({
+      host: hostWith({ register: { value: ADA } }),
+      // Counts the native validity bubble, which the web view may draw without text.
+      beforeLoad: (page) =>
+        page.addInitScript(() => {
+          const report = HTMLInputElement.prototype.reportValidity;
+          HTMLInputElement.prototype.reportValidity = function (this: HTMLInputElement) {
+            Reflect.set(window, 'validityBubbles', ((Reflect.get(window, 'validityBubbles') as number) ?? 0) + 1);
+            return report.call(this);
+          };
+        }),
+    });
     await page.getByRole('button', { name: 'Create an account' }).click();
     await page.getByRole('heading', { name: 'Create your account' }).waitFor();
     await expect(page.evaluate(() => document.activeElement?.getAttribute('placeholder'))).resolves.toBe('Display name');
@@ -144,12 +161,20 @@ describe('signing in and out', () => {
     await password.fill('eleven-char');
     await page.getByRole('button', { name: 'Create account' }).click();
 
+    const notice = page.locator('.login-form__notice');
+    await notice.waitFor();
     await expect(password.evaluate((input: HTMLInputElement) => input.validity.tooShort)).resolves.toBe(true);
-    await expect(password.evaluate((input: HTMLInputElement) => input.validationMessage)).resolves.not.toBe('');
-    await expect(page.getByRole('alert').count()).resolves.toBe(0);
+    const message = await password.evaluate((input: HTMLInputElement) => input.validationMessage);
+    expect(message).not.toBe('');
+    await expect(notice.textContent()).resolves.toBe(message);
+    await expect(password.getAttribute('aria-describedby')).resolves.toBe(await notice.getAttribute('id'));
+    await expect(page.evaluate(() => document.activeElement?.getAttribute('placeholder'))).resolves.toBe('Password · 12+ characters');
+    await expect(page.evaluate(() => Reflect.get(window, 'validityBubbles') ?? 0)).resolves.toBe(0);
+    await expect(page.locator('.form-error').count()).resolves.toBe(0);
     await expect(callsOf(page, 'auth_register')).resolves.toEqual([]);
 
     await password.fill('twelve-chars');
+    await expect(notice.count()).resolves.toBe(0);
     await page.getByRole('button', { name: 'Create account' }).click();
 
     await page.getByText('Ada Lovelace').waitFor();
@@ -199,6 +224,26 @@ describe('signing in and out', () => {
 
     await expect(callsOf(page, 'window:set_position')).resolves.toHaveLength(2);
     await expect(windowBounds(page)).resolves.toEqual({ x: 765, y: 375, width: 390, height: 330 });
+  });
+});
+
+describe('a record the page cannot draw', () => {
+  it('keeps the frame, title bar and window buttons and offers to reload the view', async () => {
+    const malformed = { ...ADA, displayName: { first: 'Ada' } };
+    const { page, consoleErrors } = await built.visit({ host: hostWith({ restore: [{ value: malformed }] }) });
+
+    const panel = page.locator('.view-error');
+    await panel.waitFor();
+    await expect(panel.textContent()).resolves.toContain('This view could not be shown');
+    await expect(page.locator('.app-titlebar').textContent()).resolves.toBe('Mute the noise');
+    await expect(page.getByRole('button', { name: 'Close window' }).isVisible()).resolves.toBe(true);
+    await expect(page.locator('.app-frame').boundingBox()).resolves.toMatchObject({ width: 1280, height: 720 });
+
+    await page.getByRole('button', { name: 'Reload view' }).click();
+    await panel.waitFor();
+    await page.getByRole('button', { name: 'Close window' }).click();
+    await expect(callsOf(page, 'window:close')).resolves.toHaveLength(1);
+    expect(consoleErrors.length).toBeGreaterThan(0);
   });
 });
 

@@ -1,7 +1,9 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createHostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
-import { FakeHost, loadWithHost } from './testing/fakeHost';
+import { AppShell } from './AppShell';
+import { FakeHost } from './testing/fakeHost';
 import { windowControlStyle } from './windowControlStyle';
 
 const ADA: AuthUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'admin' };
@@ -12,9 +14,8 @@ function stubReducedMotion(reduce: boolean) {
   return query;
 }
 
-async function renderShell(host: FakeHost | null) {
-  const { AppShell } = await loadWithHost(host, () => import('./AppShell'));
-  return render(<AppShell />);
+function renderShell(host: FakeHost | null) {
+  return render(<AppShell bridge={host === null ? createHostBridge(null) : host.bridge()} />);
 }
 
 /** Runs the fake clock in display-frame slices, letting React draw what each slice changed. */
@@ -26,6 +27,12 @@ async function advance(ms: number) {
 
 function frameClass(): string {
   return document.querySelector('.app-frame')?.className ?? '';
+}
+
+/** The frame's data attributes that select the compact shape and the surface's edge lines. */
+function frameLook() {
+  const frame = document.querySelector('.app-frame');
+  return { compact: frame?.hasAttribute('data-compact'), edgeLines: frame?.hasAttribute('data-edge-lines') };
 }
 
 // One fake clock for the whole file: the animation library keeps the frame scheduler it found first.
@@ -44,7 +51,6 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   vi.unstubAllGlobals();
-  Reflect.deleteProperty(window, 'quarrowHost');
 });
 
 describe('inside the host', () => {
@@ -56,10 +62,11 @@ describe('inside the host', () => {
       if (attempt === 1) throw { message: 'Could not reach the Quarrow authentication server', retryable: true };
       return ADA;
     });
-    const { container } = await renderShell(host);
+    const { container } = renderShell(host);
 
     expect(container.querySelector('main')?.className).toBe('app-root native-app');
     expect(frameClass()).toBe('app-frame app-frame--restoring');
+    expect(frameLook()).toEqual({ compact: true, edgeLines: false });
     expect(screen.getByRole('status').textContent).toBe('Restoring your session');
     await advance(10);
     expect(screen.getByRole('status').textContent).toBe('Server unavailable · reconnecting securely');
@@ -67,23 +74,48 @@ describe('inside the host', () => {
     await advance(1000);
     await advance(1000);
     expect(frameClass()).toBe('app-frame app-frame--ready');
+    expect(frameLook()).toEqual({ compact: false, edgeLines: false });
     expect(screen.getByText('Ada Lovelace')).toBeTruthy();
     expect(screen.queryByRole('status')).toBeNull();
+    // The entrance ends without a filter.
+    expect((document.querySelector('.dashboard-shell') as HTMLElement).style.filter).toBe('none');
 
     fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
     await advance(4000);
 
     expect(frameClass()).toBe('app-frame app-frame--login');
+    expect(frameLook()).toEqual({ compact: true, edgeLines: true });
     expect(screen.getByRole('heading').textContent).toBe('Login to your account');
     expect(screen.queryByText('Ada Lovelace')).toBeNull();
     expect(host.callsOf('auth_logout')).toHaveLength(1);
+  });
+
+  it('keeps the title bar and window buttons when a malformed user makes the dashboard throw', async () => {
+    const consoleError = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    // A display name that is a record instead of text cannot be drawn.
+    const malformed = { ...ADA, displayName: { first: 'Ada' } } as unknown as AuthUser;
+    const host = new FakeHost().handle('auth_restore', () => malformed);
+    renderShell(host);
+
+    await advance(1000);
+
+    expect(frameClass()).toBe('app-frame app-frame--ready');
+    expect(screen.getByRole('alert').textContent).toContain('This view could not be shown');
+    expect(document.querySelector('.app-titlebar')?.textContent).toBe('Mute the noise');
+    expect(screen.getByRole('group', { name: 'Window controls' })).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Reload view' }));
+    await advance(100);
+    expect(screen.getByRole('button', { name: 'Reload view' })).toBeTruthy();
+    expect(consoleError).toHaveBeenCalled();
+    consoleError.mockRestore();
   });
 
   it('stops restoring when the root goes away', async () => {
     const host = new FakeHost().handle('auth_restore', () => {
       throw { message: 'Could not reach the Quarrow authentication server', retryable: true };
     });
-    const { unmount } = await renderShell(host);
+    const { unmount } = renderShell(host);
     await advance(500);
 
     unmount();
@@ -96,7 +128,7 @@ describe('inside the host', () => {
     const host = new FakeHost().handle('auth_restore', () => {
       throw { message: 'Could not read the saved session', retryable: false };
     });
-    await renderShell(host);
+    renderShell(host);
 
     await advance(1000);
 
@@ -106,7 +138,7 @@ describe('inside the host', () => {
 
   it('signs in from the form: the form stays disabled while clearing, then the dashboard opens', async () => {
     const host = new FakeHost().handle('auth_restore', () => null).handle('auth_login', () => ADA);
-    await renderShell(host);
+    renderShell(host);
     await advance(1000);
     fireEvent.change(screen.getByLabelText('Email'), { target: { value: 'ada@example.com' } });
     fireEvent.change(screen.getByLabelText('Password'), { target: { value: 'secret' } });
@@ -125,7 +157,7 @@ describe('inside the host', () => {
   it('reads the reduced-motion preference once and marks the root with it', async () => {
     const query = stubReducedMotion(true);
     const host = new FakeHost().handle('auth_restore', () => null);
-    const { container } = await renderShell(host);
+    const { container } = renderShell(host);
     await advance(1000);
 
     expect(container.querySelector('main')?.dataset.motion).toBe('reduced');
@@ -138,7 +170,7 @@ describe('inside the host', () => {
     ['Close window', 'window:close'],
   ])('"%s" calls %s', async (label, operation) => {
     const host = new FakeHost().handle('auth_restore', () => null);
-    await renderShell(host);
+    renderShell(host);
 
     fireEvent.click(screen.getByRole('button', { name: label }));
     await advance(0);
@@ -149,7 +181,7 @@ describe('inside the host', () => {
 
 describe('browser preview', () => {
   it('shows the sign-in card at once, with inert window buttons and a title bar for dragging', async () => {
-    const { container } = await renderShell(null);
+    const { container } = renderShell(null);
 
     expect(container.querySelector('main')?.className).toBe('app-root browser-preview');
     expect(frameClass()).toBe('app-frame app-frame--login');

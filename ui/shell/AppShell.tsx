@@ -1,12 +1,12 @@
 import { AnimatePresence, MotionConfig } from 'motion/react-sync';
 import { useEffect, useState, useSyncExternalStore } from 'react';
+import type { HostBridge } from '../common/hostBridge';
 import { DashboardShell } from '../dashboard/DashboardShell';
-import { isInsideHost } from '../common/hostBridge';
+import { AppFrame } from './AppFrame';
+import { ContentErrorBoundary } from './ContentErrorBoundary';
 import { RestoringView } from './RestoringView';
 import { SessionFlow, type SessionFlowState } from './sessionFlow';
 import { SignInForm } from './SignInForm';
-import { TitleBar } from './TitleBar';
-import { WindowControls } from './WindowControls';
 
 function prefersReducedMotion(): boolean {
   return window.matchMedia('(prefers-reduced-motion)').matches;
@@ -25,7 +25,7 @@ function contentFor(state: SessionFlowState, flow: SessionFlow) {
           animateIn={state.animateIn}
           initialError={state.restoreFailure}
           leaving={state.phase === 'clearing-login'}
-          onSignedIn={flow.signIn}
+          signIn={flow.signIn}
         />
       );
     case 'ready':
@@ -38,12 +38,12 @@ function contentFor(state: SessionFlowState, flow: SessionFlow) {
 }
 
 /** The page's root: the window frame, its title bar and whichever view the session calls for. */
-export function AppShell() {
+export function AppShell({ bridge }: { bridge: HostBridge }) {
   // Read once: later changes of the system preference are not followed.
   const [reducedMotion] = useState(prefersReducedMotion);
-  const [flow] = useState(() => new SessionFlow({ insideHost: isInsideHost, reducedMotion }));
+  const [flow] = useState(() => new SessionFlow({ bridge, reducedMotion }));
   const state = useSyncExternalStore(flow.subscribe, flow.getState);
-  // The app-updates controller belongs here: created once per root with `isInsideHost`, its state
+  // The app-updates controller belongs here: created once per root with the bridge, its state
   // handed to the dashboard shell.
 
   useEffect(() => {
@@ -53,19 +53,11 @@ export function AppShell() {
 
   return (
     <MotionConfig reducedMotion={reducedMotion ? 'always' : 'never'}>
-      <main
-        className={`app-root ${isInsideHost ? 'native-app' : 'browser-preview'}`}
-        data-motion={reducedMotion ? 'reduced' : 'full'}
-      >
-        <div className={`app-frame app-frame--${state.phase}`}>
-          <div className="app-surface glass-card" aria-hidden="true" />
-          <TitleBar />
-          <WindowControls />
-          <div className="app-content">
-            <AnimatePresence mode="wait">{contentFor(state, flow)}</AnimatePresence>
-          </div>
-        </div>
-      </main>
+      <AppFrame bridge={bridge} phase={state.phase} reducedMotion={reducedMotion}>
+        <ContentErrorBoundary>
+          <AnimatePresence mode="wait">{contentFor(state, flow)}</AnimatePresence>
+        </ContentErrorBoundary>
+      </AppFrame>
     </MotionConfig>
   );
 }

@@ -1,8 +1,10 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
+import { createHostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
-import type { SignInFormProps } from './SignInForm';
-import { FakeHost, loadWithHost } from './testing/fakeHost';
+import { SessionFlow } from './sessionFlow';
+import { SignInForm, type SignInFormProps } from './SignInForm';
+import { FakeHost } from './testing/fakeHost';
 
 const ADA: AuthUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada', role: 'admin' };
 const TWELVE = 'correct-hors';
@@ -10,11 +12,19 @@ const ELEVEN = 'correct-hor';
 
 type FieldLabel = 'Display name' | 'Email' | 'Password' | 'Invitation code';
 
+/** A session flow on the sign-in screen: inside `host` with nothing saved, or in browser preview. */
+async function flowOnSignInScreen(host: FakeHost | null): Promise<SessionFlow> {
+  host?.handle('auth_restore', () => null);
+  const flow = new SessionFlow({ bridge: host === null ? createHostBridge(null) : host.bridge(), reducedMotion: true });
+  flow.start();
+  await waitFor(() => expect(flow.getState().phase).toBe('login'));
+  return flow;
+}
+
 async function renderForm(host: FakeHost | null, props: Partial<SignInFormProps> = {}) {
-  const { SignInForm } = await loadWithHost(host, () => import('./SignInForm'));
-  const onSignedIn = vi.fn<(user: AuthUser) => void>();
-  render(<SignInForm animateIn={false} initialError={null} leaving={false} onSignedIn={onSignedIn} {...props} />);
-  return { onSignedIn };
+  const flow = await flowOnSignInScreen(host);
+  render(<SignInForm animateIn={false} initialError={null} leaving={false} signIn={flow.signIn} {...props} />);
+  return { flow };
 }
 
 function field(label: FieldLabel): HTMLInputElement {
@@ -32,7 +42,11 @@ function button(name: string): HTMLButtonElement {
 }
 
 function errorLine(): string | null {
-  return screen.queryByRole('alert')?.textContent ?? null;
+  return document.querySelector('.form-error')?.textContent ?? null;
+}
+
+function passwordNotice(): HTMLElement | null {
+  return document.querySelector('.login-form__notice');
 }
 
 function switchToRegister(): void {
@@ -40,12 +54,13 @@ function switchToRegister(): void {
 }
 
 function authCalls(host: FakeHost) {
-  return host.calls.filter((call) => call.operation.startsWith('auth_')).map(({ operation, args }) => [operation, args]);
+  return host.calls
+    .filter((call) => call.operation === 'auth_login' || call.operation === 'auth_register')
+    .map(({ operation, args }) => [operation, args]);
 }
 
 afterEach(() => {
   cleanup();
-  Reflect.deleteProperty(window, 'quarrowHost');
 });
 
 describe('submitting', () => {
@@ -96,12 +111,12 @@ describe('submitting', () => {
 
   it('hands the signed-in user to the shell', async () => {
     const host = new FakeHost().handle('auth_login', () => ADA);
-    const { onSignedIn } = await renderForm(host);
+    const { flow } = await renderForm(host);
     type({ Email: 'ada@example.com', Password: 'secret' });
 
     fireEvent.click(button('Login'));
 
-    await waitFor(() => expect(onSignedIn).toHaveBeenCalledWith(ADA));
+    await waitFor(() => expect(flow.getState().user).toEqual(ADA));
   });
 
   it('is busy while the host answers: everything disabled, the busy caption, a second submit ignored', async () => {
@@ -145,6 +160,53 @@ describe('submitting', () => {
 
     expect(button('Signing in…').disabled).toBe(true);
     expect(field('Email').disabled).toBe(true);
+  });
+});
+
+describe('the too-short password notice', () => {
+  async function submitShortPassword() {
+    const host = new FakeHost().handle('auth_register', () => ADA);
+    await renderForm(host);
+    switchToRegister();
+    type({ 'Display name': 'Ada', Email: 'ada@example.com', 'Invitation code': 'INV-7Q2', Password: ELEVEN });
+    fireEvent.click(button('Create account'));
+    return host;
+  }
+
+  it('shows at the field, tied to it, focuses it, and sends nothing', async () => {
+    const host = await submitShortPassword();
+
+    const notice = passwordNotice();
+    expect(notice?.getAttribute('role')).toBe('alert');
+    expect(notice?.textContent).toBe(field('Password').validationMessage || 'Use at least 12 characters.');
+    expect(field('Password').getAttribute('aria-describedby')).toBe(notice?.id);
+    expect(field('Password').getAttribute('aria-invalid')).toBe('true');
+    expect(document.activeElement).toBe(field('Password'));
+    expect(errorLine()).toBeNull();
+    expect(authCalls(host)).toEqual([]);
+  });
+
+  it.each<[string, () => void]>([
+    ['the password changes', () => type({ Password: TWELVE })],
+    ['the mode switches', () => fireEvent.click(button('Back to login'))],
+  ])('goes away when %s', async (_case, act) => {
+    await submitShortPassword();
+    expect(passwordNotice()).not.toBeNull();
+
+    act();
+
+    expect(passwordNotice()).toBeNull();
+    expect(field('Password').hasAttribute('aria-describedby')).toBe(false);
+  });
+
+  it('gives way to the request once the password is long enough', async () => {
+    const host = await submitShortPassword();
+    type({ Password: TWELVE });
+
+    fireEvent.click(button('Create account'));
+
+    await waitFor(() => expect(host.callsOf('auth_register')).toHaveLength(1));
+    expect(passwordNotice()).toBeNull();
   });
 });
 

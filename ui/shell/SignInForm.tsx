@@ -1,19 +1,16 @@
 import { AnimatePresence, motion } from 'motion/react-sync';
 import { useEffect, useId, useRef, useState, type FormEvent, type Ref } from 'react';
-import { failureText } from './failureText';
-import { invoke, isInsideHost } from '../common/hostBridge';
-import type { AuthUser } from '../common/hostRecords';
 import { DEFAULT_FADE, EXIT_EASE, STANDARD_EASE } from '../styles/motion';
-
-type AuthMode = 'login' | 'register';
-
-export const DISPLAY_NAME_MAX_LENGTH = 48;
-export const PASSWORD_MAX_LENGTH = 128;
-export const REGISTER_PASSWORD_MIN_LENGTH = 12;
-
-export const INCOMPLETE_MESSAGE = 'Complete every field to continue.';
-export const OUTSIDE_HOST_MESSAGE = 'Account access is available in the native Quarrow app.';
-const AUTH_FAILURE_FALLBACK = 'Authentication failed. Try again.';
+import type { SignInOutcome } from './sessionFlow';
+import {
+  checkSignIn,
+  DISPLAY_NAME_MAX_LENGTH,
+  PASSWORD_MAX_LENGTH,
+  REGISTER_PASSWORD_MIN_LENGTH,
+  tooShortNotice,
+  type AuthMode,
+  type SignInRequest,
+} from './signInRules';
 
 const MODE_TEXTS = {
   login: {
@@ -43,11 +40,8 @@ export interface SignInFormProps {
   initialError: string | null;
   /** The shell is clearing the form after a sign-in: the form stays disabled and busy. */
   leaving: boolean;
-  onSignedIn: (user: AuthUser) => void;
-}
-
-function isBlank(value: string): boolean {
-  return value.trim() === '';
+  /** Asks the host; a signed-in user is taken over by the shell, which then sets `leaving`. */
+  signIn: (request: SignInRequest) => Promise<SignInOutcome>;
 }
 
 interface FieldProps {
@@ -63,10 +57,13 @@ interface FieldProps {
   maxLength?: number;
   minLength?: number;
   spellCheck?: boolean;
+  /** A validation notice shown at the field and tied to it for assistive technology. */
+  notice?: string | null;
 }
 
-function Field({ label, onChange, inputRef, ...input }: FieldProps) {
+function Field({ label, onChange, inputRef, notice = null, ...input }: FieldProps) {
   const id = useId();
+  const noticeId = `${id}-notice`;
   return (
     <div className="login-form__field">
       <label className="visually-hidden" htmlFor={id}>
@@ -77,14 +74,20 @@ function Field({ label, onChange, inputRef, ...input }: FieldProps) {
         id={id}
         ref={inputRef}
         className="login-form__input"
+        {...(notice === null ? {} : { 'aria-invalid': true, 'aria-describedby': noticeId })}
         onChange={(event) => onChange(event.target.value)}
       />
+      {notice !== null && (
+        <p id={noticeId} className="login-form__notice" role="alert">
+          {notice}
+        </p>
+      )}
     </div>
   );
 }
 
 /** Sign-in with e-mail and password, or registration with an invitation code. */
-export function SignInForm({ animateIn, initialError, leaving, onSignedIn }: SignInFormProps) {
+export function SignInForm({ animateIn, initialError, leaving, signIn }: SignInFormProps) {
   const [mode, setMode] = useState<AuthMode>('login');
   const [displayName, setDisplayName] = useState('');
   const [email, setEmail] = useState('');
@@ -92,6 +95,7 @@ export function SignInForm({ animateIn, initialError, leaving, onSignedIn }: Sig
   const [inviteCode, setInviteCode] = useState('');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState(initialError);
+  const [passwordNotice, setPasswordNotice] = useState<string | null>(null);
   // Guards against a second submit before the busy state has been drawn.
   const callRunning = useRef(false);
   const displayNameInput = useRef<HTMLInputElement>(null);
@@ -111,39 +115,40 @@ export function SignInForm({ animateIn, initialError, leaving, onSignedIn }: Sig
     if (callRunning.current || leaving) {
       return;
     }
-    if (registering && password.length > 0 && password.length < REGISTER_PASSWORD_MIN_LENGTH) {
-      // The field reports it in the web view's own words.
-      passwordInput.current?.reportValidity();
+    setPasswordNotice(null);
+    const check = checkSignIn(mode, { displayName, email, password, inviteCode });
+    if (check.kind === 'password-too-short') {
+      // The field's own words, shown in the page: the web view's bubble cannot be relied on.
+      const input = passwordInput.current;
+      setPasswordNotice(tooShortNotice(input?.validationMessage ?? ''));
+      input?.focus();
       return;
     }
-    if (isBlank(email) || password === '' || (registering && (isBlank(displayName) || isBlank(inviteCode)))) {
-      setError(INCOMPLETE_MESSAGE);
-      return;
-    }
-    if (!isInsideHost) {
-      setError(OUTSIDE_HOST_MESSAGE);
+    if (check.kind === 'incomplete') {
+      setError(check.message);
       return;
     }
     callRunning.current = true;
     setBusy(true);
     setError(null);
-    try {
-      const user = registering
-        ? await invoke('auth_register', { displayName, email, password, inviteCode })
-        : await invoke('auth_login', { email, password });
-      onSignedIn(user);
-    } catch (failure) {
-      setError(failureText(failure, AUTH_FAILURE_FALLBACK));
-    } finally {
-      callRunning.current = false;
-      setBusy(false);
+    const outcome = await signIn(check.request);
+    callRunning.current = false;
+    setBusy(false);
+    if (outcome.kind === 'failed') {
+      setError(outcome.message);
     }
+  }
+
+  function changePassword(value: string) {
+    setPassword(value);
+    setPasswordNotice(null);
   }
 
   function switchMode() {
     setMode(registering ? 'login' : 'register');
     setError(null);
     setPassword('');
+    setPasswordNotice(null);
   }
 
   return (
@@ -151,8 +156,8 @@ export function SignInForm({ animateIn, initialError, leaving, onSignedIn }: Sig
       className={`login-form auth-form--${mode}`}
       noValidate
       onSubmit={(event) => void submit(event)}
-      initial={animateIn ? { opacity: 0, y: 8, filter: 'blur(0px)' } : false}
-      animate={{ opacity: 1, y: 0, filter: 'blur(0px)' }}
+      initial={animateIn ? { opacity: 0, y: 8 } : false}
+      animate={{ opacity: 1, y: 0, filter: 'none' }}
       exit={{ opacity: 0, y: -5, filter: 'blur(7px)', transition: { duration: 0.4, ease: EXIT_EASE } }}
       transition={{ duration: 0.42, ease: STANDARD_EASE }}
     >
@@ -187,13 +192,14 @@ export function SignInForm({ animateIn, initialError, leaving, onSignedIn }: Sig
           label="Password"
           type="password"
           value={password}
-          onChange={setPassword}
+          onChange={changePassword}
           placeholder={texts.passwordPlaceholder}
           autoComplete={texts.passwordAutoComplete}
           maxLength={PASSWORD_MAX_LENGTH}
           {...(registering ? { minLength: REGISTER_PASSWORD_MIN_LENGTH } : {})}
           disabled={disabled}
           inputRef={passwordInput}
+          notice={passwordNotice}
         />
         {registering && (
           <Field

@@ -1,24 +1,14 @@
-import type { ReactNode } from 'react';
-import { hostWindow, isInsideHost } from '../common/hostBridge';
+import { useState, type ReactNode } from 'react';
+import type { HostBridge, HostWindow } from '../common/hostBridge';
 import { windowControlStyle } from './windowControlStyle';
-
-// Chosen once for the page.
-const CONTROL_STYLE = windowControlStyle(navigator);
 
 type WindowAction = 'close' | 'minimize' | 'maximize';
 
-const ACTIONS: Record<WindowAction, { label: string; run: () => Promise<unknown> }> = {
-  close: { label: 'Close window', run: hostWindow.close },
-  minimize: { label: 'Minimize window', run: hostWindow.minimize },
-  maximize: { label: 'Maximize window', run: hostWindow.toggleMaximize },
+const ACTIONS: Record<WindowAction, { label: string; run: (hostWindow: HostWindow) => Promise<unknown> }> = {
+  close: { label: 'Close window', run: (hostWindow) => hostWindow.close() },
+  minimize: { label: 'Minimize window', run: (hostWindow) => hostWindow.minimize() },
+  maximize: { label: 'Maximize window', run: (hostWindow) => hostWindow.toggleMaximize() },
 };
-
-function runAction(action: WindowAction): void {
-  // In browser preview the buttons are inert; a refused window call has nothing to show.
-  if (isInsideHost) {
-    ACTIONS[action].run().catch(() => undefined);
-  }
-}
 
 const WINDOWS_ICONS: Record<WindowAction, ReactNode> = {
   minimize: <path d="M2.5 8.5h7" />,
@@ -34,14 +24,24 @@ const ORDER: Record<'mac' | 'windows', WindowAction[]> = {
 };
 
 /** Close, minimize and maximize for the frameless window, in the platform's style. */
-export function WindowControls() {
+export function WindowControls({ bridge }: { bridge: HostBridge }) {
+  // Chosen once for the page.
+  const [controlStyle] = useState(() => windowControlStyle(navigator));
+
+  function runAction(action: WindowAction): void {
+    // In browser preview the buttons are inert; a refused window call has nothing to show.
+    if (bridge.isInsideHost) {
+      ACTIONS[action].run(bridge.window).catch(() => undefined);
+    }
+  }
+
   return (
     <div
-      className={`window-controls window-controls--${CONTROL_STYLE}`}
+      className={`window-controls window-controls--${controlStyle}`}
       role="group"
       aria-label="Window controls"
     >
-      {ORDER[CONTROL_STYLE].map((action) => (
+      {ORDER[controlStyle].map((action) => (
         <button
           key={action}
           type="button"
@@ -49,7 +49,7 @@ export function WindowControls() {
           aria-label={ACTIONS[action].label}
           onClick={() => runAction(action)}
         >
-          {CONTROL_STYLE === 'mac' ? (
+          {controlStyle === 'mac' ? (
             <span className="window-controls__glyph" aria-hidden="true">
               {MAC_GLYPHS[action]}
             </span>

@@ -1,7 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createHostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
-import type { AppPhase, SessionFlow } from './sessionFlow';
-import { FakeHost, loadWithHost, WORK_AREA_MONITOR } from './testing/fakeHost';
+import type { AppPhase } from './appPhase';
+import { SessionFlow, type SignInOutcome } from './sessionFlow';
+import type { SignInRequest } from './signInRules';
+import { FakeHost, WORK_AREA_MONITOR } from './testing/fakeHost';
 
 const ADA: AuthUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada', role: 'admin' };
 const GRACE: AuthUser = { id: 'u-2', email: 'grace@example.com', displayName: 'Grace', role: 'viewer' };
@@ -10,19 +13,23 @@ interface Started {
   flow: SessionFlow;
   /** Every phase the flow entered, in order, with the fake clock's time. */
   phases: Array<{ phase: AppPhase; at: number }>;
-  module: typeof import('./sessionFlow');
 }
 
 async function startFlow(host: FakeHost | null, { reducedMotion = false, start = true } = {}): Promise<Started> {
-  const module = await loadWithHost(host, () => import('./sessionFlow'));
-  const flow = new module.SessionFlow({ insideHost: host !== null, reducedMotion });
+  const flow = new SessionFlow({ bridge: host === null ? createHostBridge(null) : host.bridge(), reducedMotion });
   const phases: Started['phases'] = [{ phase: flow.getState().phase, at: performance.now() }];
   flow.subscribe(() => {
     const { phase } = flow.getState();
     if (phases.at(-1)?.phase !== phase) phases.push({ phase, at: performance.now() });
   });
   if (start) flow.start();
-  return { flow, phases, module };
+  return { flow, phases };
+}
+
+/** Signs in with a password that the host accepts for `user`. */
+function signInAs(host: FakeHost, flow: SessionFlow, user: AuthUser): Promise<SignInOutcome> {
+  host.handle('auth_login', () => user);
+  return flow.signIn({ mode: 'login', email: user.email, password: 'correct horse' });
 }
 
 function restoreAnswering(host: FakeHost, answers: unknown[]): void {
@@ -48,7 +55,7 @@ async function signedIn(host: FakeHost, options: { reducedMotion?: boolean } = {
   host.handle('auth_logout', () => null);
   const started = await startFlow(host, options);
   await vi.advanceTimersByTimeAsync(0);
-  void started.flow.signIn(ADA);
+  void signInAs(host, started.flow, ADA);
   await vi.advanceTimersByTimeAsync(5000);
   expect(started.flow.getState().phase).toBe('ready');
   return started;
@@ -60,7 +67,6 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.useRealTimers();
-  Reflect.deleteProperty(window, 'quarrowHost');
 });
 
 describe('restoring the saved session', () => {
@@ -171,7 +177,7 @@ describe('signing in', () => {
     await vi.advanceTimersByTimeAsync(0);
     const signedInAt = performance.now();
 
-    void flow.signIn(ADA);
+    void signInAs(host, flow, ADA);
     await vi.advanceTimersByTimeAsync(3000);
 
     expect(phases.slice(1).map(({ phase, at }) => [phase, at - signedInAt])).toEqual([
@@ -192,7 +198,7 @@ describe('signing in', () => {
     await vi.advanceTimersByTimeAsync(0);
     const signedInAt = performance.now();
 
-    void flow.signIn(ADA);
+    void signInAs(host, flow, ADA);
     await vi.advanceTimersByTimeAsync(100);
 
     expect(phases.slice(2).map(({ phase, at }) => [phase, at - signedInAt])).toEqual([
@@ -213,7 +219,7 @@ describe('signing in', () => {
       restoreAnswering(host, [null]);
       const { flow } = await startFlow(host);
       await vi.advanceTimersByTimeAsync(0);
-      void flow.signIn(ADA);
+      void signInAs(host, flow, ADA);
       await vi.advanceTimersByTimeAsync(300);
       return flow;
     }, 1],
@@ -223,12 +229,65 @@ describe('signing in', () => {
     const flow = await reach(host);
     expect(flow.getState().phase).toBe(phase);
     const expansionsBefore = host.callsOf('window:current_monitor').length;
+    const signInsBefore = host.callsOf('auth_login').length;
 
-    void flow.signIn(GRACE);
+    const outcome = signInAs(host, flow, GRACE);
     await vi.advanceTimersByTimeAsync(5000);
 
+    await expect(outcome).resolves.toEqual({ kind: 'ignored' });
+    expect(host.callsOf('auth_login')).toHaveLength(signInsBefore);
     expect(flow.getState().user?.id).not.toBe(GRACE.id);
     expect(host.callsOf('window:current_monitor').length - expansionsBefore).toBe(expansionsStillDue);
+  });
+
+  it.each<[string, SignInRequest, string, Record<string, string>]>([
+    ['signs in', { mode: 'login', email: ' ada@example.com ', password: '  ' }, 'auth_login', { email: ' ada@example.com ', password: '  ' }],
+    ['registers', { mode: 'register', displayName: 'Ada', email: 'ada@example.com', password: 'correct-hors', inviteCode: 'INV-7Q2' },
+      'auth_register', { displayName: 'Ada', email: 'ada@example.com', password: 'correct-hors', inviteCode: 'INV-7Q2' }],
+  ])('%s with the values exactly as typed and takes the user over', async (_case, request, command, args) => {
+    const host = new FakeHost().handle(command, () => ADA);
+    restoreAnswering(host, [null]);
+    const { flow } = await startFlow(host);
+    await vi.advanceTimersByTimeAsync(0);
+
+    await expect(flow.signIn(request)).resolves.toEqual({ kind: 'signed-in' });
+
+    expect(host.calls.filter((call) => call.operation.startsWith('auth_') && call.operation !== 'auth_restore')).toEqual([
+      expect.objectContaining({ operation: command, args }),
+    ]);
+    expect(flow.getState()).toMatchObject({ phase: 'clearing-login', user: ADA });
+  });
+
+  it.each<[string, unknown, string]>([
+    ['a text', 'Invitation code has expired', 'Invitation code has expired'],
+    ['not a text', { code: 500 }, 'Authentication failed. Try again.'],
+    ['blank', '', 'Authentication failed. Try again.'],
+  ])('gives back a host failure that is %s and stays on the sign-in form', async (_case, failure, message) => {
+    const host = new FakeHost().handle('auth_login', () => {
+      throw failure;
+    });
+    restoreAnswering(host, [null]);
+    const { flow } = await startFlow(host);
+    await vi.advanceTimersByTimeAsync(0);
+
+    await expect(flow.signIn({ mode: 'login', email: 'a@b.c', password: 'pw' })).resolves.toEqual({ kind: 'failed', message });
+    expect(flow.getState()).toMatchObject({ phase: 'login', user: null });
+  });
+
+  it('asks the host once while a sign-in is running; a second one is ignored', async () => {
+    let answer: (user: AuthUser) => void = () => undefined;
+    const host = new FakeHost().handle('auth_login', () => new Promise((resolve) => (answer = resolve)));
+    restoreAnswering(host, [null]);
+    const { flow } = await startFlow(host);
+    await vi.advanceTimersByTimeAsync(0);
+    const request: SignInRequest = { mode: 'login', email: 'ada@example.com', password: 'pw' };
+
+    const first = flow.signIn(request);
+    await expect(flow.signIn(request)).resolves.toEqual({ kind: 'ignored' });
+    answer(ADA);
+
+    await expect(first).resolves.toEqual({ kind: 'signed-in' });
+    expect(host.callsOf('auth_login')).toHaveLength(1);
   });
 
   it('opens the dashboard even when the window cannot grow', async () => {
@@ -238,7 +297,7 @@ describe('signing in', () => {
     const { flow } = await startFlow(host);
     await vi.advanceTimersByTimeAsync(0);
 
-    void flow.signIn(ADA);
+    void signInAs(host, flow, ADA);
     await vi.advanceTimersByTimeAsync(3000);
 
     expect(flow.getState()).toMatchObject({ phase: 'ready', user: ADA });
@@ -331,7 +390,7 @@ describe('signing out', () => {
     host.handle('auth_logout', () => null);
     const { flow } = await startFlow(host);
     await vi.advanceTimersByTimeAsync(0);
-    void flow.signIn(ADA);
+    void signInAs(host, flow, ADA);
     await vi.advanceTimersByTimeAsync(700);
     expect(flow.getState().phase).toBe('expanding');
 
@@ -349,5 +408,15 @@ describe('browser preview', () => {
     await vi.advanceTimersByTimeAsync(60_000);
 
     expect(flow.getState()).toMatchObject({ phase: 'login', restoreFailure: null });
+  });
+
+  it('refuses to sign in with the native-app sentence', async () => {
+    const { flow } = await startFlow(null);
+
+    await expect(flow.signIn({ mode: 'login', email: 'a@b.c', password: 'pw' })).resolves.toEqual({
+      kind: 'failed',
+      message: 'Account access is available in the native Quarrow app.',
+    });
+    expect(flow.getState()).toMatchObject({ phase: 'login', user: null });
   });
 });

@@ -1,24 +1,18 @@
-import { delay } from '../common/delay';
-import { failureText } from './failureText';
-import { invoke } from '../common/hostBridge';
+import { delay, pageTimers, Run, type Timers } from '../common/delay';
+import type { HostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
-import { collapseWindow, expandWindow } from './windowChoreography';
-
-export type AppPhase =
-  | 'restoring'
-  | 'login'
-  | 'clearing-login'
-  | 'expanding'
-  | 'ready'
-  | 'clearing-app'
-  | 'collapsing';
-
-/** Phases shown in the small sign-in window; the others fill the work area. */
-export const COMPACT_PHASES: ReadonlySet<AppPhase> = new Set(['restoring', 'login', 'clearing-login', 'collapsing']);
+import { retryOnSchedule } from '../common/polling';
+import { settle, type Result } from '../common/result';
+import type { AppPhase } from './appPhase';
+import { failureText } from './failureText';
+import type { SignInRequest } from './signInRules';
+import { createWindowChoreography, pageFrameClock, type FrameClock, type WindowChoreography } from './windowChoreography';
 
 export const RESTORING_TEXT = 'Restoring your session';
 export const RECONNECTING_TEXT = 'Server unavailable · reconnecting securely';
 const RESTORE_FAILURE_FALLBACK = 'Could not restore the saved session';
+export const OUTSIDE_HOST_MESSAGE = 'Account access is available in the native Quarrow app.';
+const AUTH_FAILURE_FALLBACK = 'Authentication failed. Try again.';
 
 /** Waits before restore attempts 2 to 5; the last one repeats for every later attempt. */
 export const RESTORE_RETRY_DELAYS_MS = [1000, 2000, 4000, 8000, 15000] as const;
@@ -36,29 +30,50 @@ export interface SessionFlowState {
 }
 
 export interface SessionFlowOptions {
-  insideHost: boolean;
+  bridge: HostBridge;
   reducedMotion: boolean;
+  timers?: Timers;
+  clock?: FrameClock;
 }
+
+/** What became of a sign-in: the transition to the dashboard has begun, the host refused, or it was not the time. */
+export type SignInOutcome = { kind: 'signed-in' } | { kind: 'failed'; message: string } | { kind: 'ignored' };
 
 function isRetryable(failure: unknown): boolean {
   return typeof failure === 'object' && failure !== null && (failure as { retryable?: unknown }).retryable === true;
 }
 
+function authCall(bridge: HostBridge, request: SignInRequest): Promise<AuthUser> {
+  if (request.mode === 'register') {
+    const { displayName, email, password, inviteCode } = request;
+    return bridge.invoke('auth_register', { displayName, email, password, inviteCode });
+  }
+  const { email, password } = request;
+  return bridge.invoke('auth_login', { email, password });
+}
+
 /**
- * The root's session state and its choreography: restoring the saved session at start, the
- * sign-in transition to the dashboard and the sign-out transition back to the sign-in card.
+ * The root's session state and its choreography: restoring the saved session at start, signing in
+ * with the transition to the dashboard and signing out with the transition back to the sign-in card.
  */
 export class SessionFlow {
   private state: SessionFlowState;
   private readonly listeners = new Set<() => void>();
-  private readonly options: SessionFlowOptions;
-  private restoreRun: { active: boolean } | null = null;
+  private readonly bridge: HostBridge;
+  private readonly reducedMotion: boolean;
+  private readonly timers: Timers;
+  private readonly windows: WindowChoreography;
+  private restoreRun: Run | null = null;
+  private signInPending = false;
   private logoutPending = false;
 
-  constructor(options: SessionFlowOptions) {
-    this.options = options;
+  constructor({ bridge, reducedMotion, timers = pageTimers, clock = pageFrameClock }: SessionFlowOptions) {
+    this.bridge = bridge;
+    this.reducedMotion = reducedMotion;
+    this.timers = timers;
+    this.windows = createWindowChoreography(bridge, { clock, timers });
     this.state = {
-      phase: options.insideHost ? 'restoring' : 'login',
+      phase: bridge.isInsideHost ? 'restoring' : 'login',
       user: null,
       animateIn: false,
       restoringText: RESTORING_TEXT,
@@ -75,34 +90,40 @@ export class SessionFlow {
 
   /** Starts restoring the saved session (inside the host, while still restoring). */
   start(): void {
-    if (!this.options.insideHost || this.state.phase !== 'restoring') {
+    if (!this.bridge.isInsideHost || this.state.phase !== 'restoring') {
       return;
     }
     this.stop();
-    const run = { active: true };
+    const run = new Run(this.timers);
     this.restoreRun = run;
     void this.restore(run);
   }
 
   /** The root has gone away: a running restore stops without touching anything. */
   stop(): void {
-    if (this.restoreRun !== null) {
-      this.restoreRun.active = false;
-      this.restoreRun = null;
-    }
+    this.restoreRun?.stop();
+    this.restoreRun = null;
   }
 
-  /** The sign-in form reports a user; accepted only on the sign-in screen. */
-  readonly signIn = async (user: AuthUser): Promise<void> => {
-    if (this.state.phase !== 'login') {
-      return;
+  /**
+   * Signs in or registers with the values as typed. Accepted once at a time and only on the sign-in
+   * screen; a returned user starts the transition to the dashboard.
+   */
+  readonly signIn = async (request: SignInRequest): Promise<SignInOutcome> => {
+    if (this.state.phase !== 'login' || this.signInPending) {
+      return { kind: 'ignored' };
     }
-    this.update({ user, animateIn: true, restoreFailure: null, phase: 'clearing-login' });
-    await delay(this.fadeWait());
-    this.update({ phase: 'expanding' });
-    // A failed expansion leaves the window where it stopped; the dashboard opens all the same.
-    await expandWindow(!this.options.reducedMotion).catch(() => undefined);
-    this.update({ phase: 'ready' });
+    if (!this.bridge.isInsideHost) {
+      return { kind: 'failed', message: OUTSIDE_HOST_MESSAGE };
+    }
+    this.signInPending = true;
+    const answer = await settle(() => authCall(this.bridge, request));
+    this.signInPending = false;
+    if (!answer.ok) {
+      return { kind: 'failed', message: failureText(answer.failure, AUTH_FAILURE_FALLBACK) };
+    }
+    void this.openSignedInSession(answer.value);
+    return { kind: 'signed-in' };
   };
 
   /** The dashboard's sign-out; accepted only while the dashboard is shown, once. */
@@ -112,64 +133,63 @@ export class SessionFlow {
     }
     this.logoutPending = true;
     // The interface signs out locally whatever the host answers.
-    await invoke('auth_logout').catch(() => undefined);
+    await settle(() => this.bridge.invoke('auth_logout'));
     this.logoutPending = false;
     this.update({ phase: 'clearing-app' });
-    await delay(this.fadeWait());
+    await delay(this.fadeWait(), this.timers);
     this.update({ phase: 'collapsing' });
-    await collapseWindow(!this.options.reducedMotion).catch(() => undefined);
+    await settle(() => this.windows.collapseWindow(!this.reducedMotion));
     this.update({ user: null, phase: 'login' });
   };
 
-  private async restore(run: { active: boolean }): Promise<void> {
-    for (let attempt = 0; ; attempt += 1) {
-      let user: AuthUser | null;
-      try {
-        user = await invoke('auth_restore');
-      } catch (failure) {
-        if (!run.active) {
-          return;
-        }
-        if (!isRetryable(failure)) {
-          this.update({ restoreFailure: failureText(failure, RESTORE_FAILURE_FALLBACK), phase: 'login' });
-          return;
-        }
-        this.update({ restoringText: RECONNECTING_TEXT });
-        await delay(RESTORE_RETRY_DELAYS_MS[Math.min(attempt, RESTORE_RETRY_DELAYS_MS.length - 1)] ?? 0);
-        if (!run.active) {
-          return;
-        }
-        continue;
-      }
-      if (!run.active) {
-        return;
-      }
-      if (user === null) {
-        this.update({ phase: 'login' });
-        return;
-      }
-      await this.openRestoredSession(user, run);
-      return;
-    }
+  private async openSignedInSession(user: AuthUser): Promise<void> {
+    this.update({ user, animateIn: true, restoreFailure: null, phase: 'clearing-login' });
+    await delay(this.fadeWait(), this.timers);
+    this.update({ phase: 'expanding' });
+    // A failed expansion leaves the window where it stopped; the dashboard opens all the same.
+    await settle(() => this.windows.expandWindow(!this.reducedMotion));
+    this.update({ phase: 'ready' });
   }
 
-  private async openRestoredSession(user: AuthUser, run: { active: boolean }): Promise<void> {
-    this.update({ user, animateIn: true, phase: 'expanding' });
-    try {
-      await expandWindow(false);
-    } catch (failure) {
-      if (run.active) {
-        this.update({ user: null, restoreFailure: failureText(failure, RESTORE_FAILURE_FALLBACK), phase: 'login' });
-      }
+  private restore(run: Run): Promise<void> {
+    return retryOnSchedule(run, {
+      delaysMs: RESTORE_RETRY_DELAYS_MS,
+      call: () => this.bridge.invoke('auth_restore'),
+      onAnswer: (answer) => {
+        if (!answer.ok && isRetryable(answer.failure)) {
+          this.update({ restoringText: RECONNECTING_TEXT });
+          return 'retry';
+        }
+        void this.finishRestore(answer, run);
+        return 'done';
+      },
+    });
+  }
+
+  private async finishRestore(answer: Result<AuthUser | null>, run: Run): Promise<void> {
+    if (!answer.ok) {
+      this.update({ restoreFailure: failureText(answer.failure, RESTORE_FAILURE_FALLBACK), phase: 'login' });
       return;
     }
-    if (run.active) {
-      this.update({ phase: 'ready' });
+    const user = answer.value;
+    if (user === null) {
+      this.update({ phase: 'login' });
+      return;
     }
+    this.update({ user, animateIn: true, phase: 'expanding' });
+    const expanded = await settle(() => this.windows.expandWindow(false));
+    if (!run.active) {
+      return;
+    }
+    this.update(
+      expanded.ok
+        ? { phase: 'ready' }
+        : { user: null, restoreFailure: failureText(expanded.failure, RESTORE_FAILURE_FALLBACK), phase: 'login' },
+    );
   }
 
   private fadeWait(): number {
-    return this.options.reducedMotion ? 0 : FADE_WAIT_MS;
+    return this.reducedMotion ? 0 : FADE_WAIT_MS;
   }
 
   private update(change: Partial<SessionFlowState>): void {

@@ -1,11 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createHostBridge } from '../common/hostBridge';
 import type { MonitorInfo, PhysicalBounds } from '../common/hostRecords';
-import { FakeHost, loadWithHost, WORK_AREA_MONITOR, type HostCall } from './testing/fakeHost';
+import { FakeHost, WORK_AREA_MONITOR, type HostCall } from './testing/fakeHost';
+import { createWindowChoreography, type WindowChoreography } from './windowChoreography';
+import { RESIZE_DURATION_MS } from './windowGeometry';
 
-type Choreography = typeof import('./windowChoreography');
-
-function loadChoreography(host: FakeHost | null): Promise<Choreography> {
-  return loadWithHost(host, () => import('./windowChoreography'));
+/** The choreography of a freshly started page on `host`, or in browser preview without one. */
+function choreographyOn(host: FakeHost | null): WindowChoreography {
+  return createWindowChoreography(host === null ? createHostBridge(null) : host.bridge());
 }
 
 /** Settles `promise` while the fake clock runs, and reports when (on that clock) it settled. */
@@ -42,21 +44,6 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.useRealTimers();
-  Reflect.deleteProperty(window, 'quarrowHost');
-});
-
-describe('easeInOutQuint', () => {
-  it.each([
-    [0, 0],
-    [0.25, 0.015625],
-    [0.5, 0.5],
-    [0.75, 0.984375],
-    [0.9, 0.99984],
-    [1, 1],
-  ])('maps %f to %f', async (t, eased) => {
-    const { easeInOutQuint } = await loadChoreography(null);
-    expect(easeInOutQuint(t)).toBeCloseTo(eased, 10);
-  });
 });
 
 describe('animateWindowTo', () => {
@@ -66,7 +53,7 @@ describe('animateWindowTo', () => {
     async ({ latencyMs }) => {
       const host = new FakeHost();
       host.windowLatencyMs = latencyMs;
-      const { animateWindowTo, RESIZE_DURATION_MS } = await loadChoreography(host);
+      const { animateWindowTo } = choreographyOn(host);
       const start = performance.now();
 
       const { at: finishedAt, failure } = await runUntilSettled(animateWindowTo(TARGET, true));
@@ -97,7 +84,7 @@ describe('animateWindowTo', () => {
   it('eases in and out: whole-pixel steps that barely move in the first and last tenth', async () => {
     const host = new FakeHost();
     host.position = { x: 100, y: 100 };
-    const { animateWindowTo, RESIZE_DURATION_MS } = await loadChoreography(host);
+    const { animateWindowTo } = choreographyOn(host);
     const start = performance.now();
 
     await runUntilSettled(animateWindowTo({ position: { x: 1100, y: 100 }, size: host.size }, true));
@@ -117,7 +104,7 @@ describe('animateWindowTo', () => {
     const host = new FakeHost();
     host.windowLatencyMs = 5;
     host.failWindowOperation('window:set_size', 3, 'window size must be positive');
-    const { animateWindowTo } = await loadChoreography(host);
+    const { animateWindowTo } = choreographyOn(host);
 
     const { failure } = await runUntilSettled(animateWindowTo(TARGET, true));
     await vi.advanceTimersByTimeAsync(2000);
@@ -131,7 +118,7 @@ describe('animateWindowTo', () => {
 
   it('without animation sets the target in one step', async () => {
     const host = new FakeHost();
-    const { animateWindowTo } = await loadChoreography(host);
+    const { animateWindowTo } = choreographyOn(host);
 
     await runUntilSettled(animateWindowTo(TARGET, false));
 
@@ -144,7 +131,7 @@ describe('expandWindow and collapseWindow', () => {
   it('return the card to where it stood before the latest expansion, also after the user moved it', async () => {
     const host = new FakeHost();
     host.position = { x: 100, y: 140 };
-    const { expandWindow, collapseWindow } = await loadChoreography(host);
+    const { expandWindow, collapseWindow } = choreographyOn(host);
 
     await runUntilSettled(expandWindow(true));
     expect(windowBounds(host)).toEqual(WORK_AREA_MONITOR.workArea);
@@ -164,7 +151,7 @@ describe('expandWindow and collapseWindow', () => {
     const host = new FakeHost();
     host.monitor = null;
     host.position = { x: 210, y: 90 };
-    const { expandWindow, collapseWindow } = await loadChoreography(host);
+    const { expandWindow, collapseWindow } = choreographyOn(host);
 
     await runUntilSettled(expandWindow(true));
     expect(host.maximized).toBe(true);
@@ -194,7 +181,7 @@ describe('expandWindow and collapseWindow', () => {
     host.position = { x: 0, y: 0 };
     host.size = { width: 1920, height: 1080 };
     host.monitor = current;
-    const { collapseWindow } = await loadChoreography(host);
+    const { collapseWindow } = choreographyOn(host);
 
     await runUntilSettled(collapseWindow(false));
 
@@ -205,7 +192,7 @@ describe('expandWindow and collapseWindow', () => {
     const host = new FakeHost();
     host.monitor = null;
     host.resizable = true;
-    const { collapseWindow } = await loadChoreography(host);
+    const { collapseWindow } = choreographyOn(host);
 
     await runUntilSettled(collapseWindow(true));
 
@@ -217,7 +204,7 @@ describe('expandWindow and collapseWindow', () => {
     { animated: true, waitMs: 1120 },
     { animated: false, waitMs: 0 },
   ])('in browser preview only waits (animated: $animated, $waitMs ms)', async ({ animated, waitMs }) => {
-    const { expandWindow, collapseWindow } = await loadChoreography(null);
+    const { expandWindow, collapseWindow } = choreographyOn(null);
 
     for (const move of [expandWindow, collapseWindow]) {
       const start = performance.now();

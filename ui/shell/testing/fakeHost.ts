@@ -1,5 +1,4 @@
-import { vi } from 'vitest';
-import type { QuarrowHost } from '../../common/hostBridge';
+import { createHostBridge, type HostBridge, type QuarrowHost } from '../../common/hostBridge';
 import type { MonitorInfo, PhysicalPosition, PhysicalSize } from '../../common/hostRecords';
 
 /** One call the page made, with the fake clock's time when it was sent and when it was answered. */
@@ -34,6 +33,7 @@ export class FakeHost implements QuarrowHost {
   readonly calls: HostCall[] = [];
   private readonly handlers = new Map<string, CommandHandler>();
   private readonly failures = new Map<string, { remaining: number; failure: string }>();
+  private readonly listeners = new Map<string, Set<(payload: unknown) => void>>();
 
   /** Answers `command` with `handler`'s value; a thrown value becomes the rejection. */
   handle(command: string, handler: CommandHandler): this {
@@ -45,6 +45,31 @@ export class FakeHost implements QuarrowHost {
   failWindowOperation(operation: string, successes: number, failure: string): this {
     this.failures.set(operation, { remaining: successes, failure });
     return this;
+  }
+
+  /** The page's bridge over this host. */
+  bridge(): HostBridge {
+    return createHostBridge(this);
+  }
+
+  listen(event: string, listener: (payload: unknown) => void): () => void {
+    const forEvent = this.listeners.get(event) ?? new Set();
+    this.listeners.set(event, forEvent);
+    // A wrapper per call, as a host would register each call on its own.
+    const registered = (payload: unknown) => listener(payload);
+    forEvent.add(registered);
+    return () => forEvent.delete(registered);
+  }
+
+  /** Sends `event` to its listeners in the order they subscribed, as the host's event loop would. */
+  emit(event: string, payload: unknown): void {
+    for (const listener of [...(this.listeners.get(event) ?? [])]) {
+      listener(payload);
+    }
+  }
+
+  listenerCount(event: string): number {
+    return this.listeners.get(event)?.size ?? 0;
   }
 
   callsOf(operation: string): HostCall[] {
@@ -118,15 +143,4 @@ export class FakeHost implements QuarrowHost {
         throw `Unknown window operation ${operation}`;
     }
   }
-}
-
-/** Installs `host` (or none, for a browser preview), then runs `load` as a freshly started page would. */
-export function loadWithHost<T>(host: FakeHost | null, load: () => Promise<T>): Promise<T> {
-  vi.resetModules();
-  if (host === null) {
-    Reflect.deleteProperty(window, 'quarrowHost');
-  } else {
-    Reflect.set(window, 'quarrowHost', host);
-  }
-  return load();
 }
