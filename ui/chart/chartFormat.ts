@@ -18,7 +18,7 @@ export function barTimeLabel(time: number, timeframe: Timeframe): string {
 }
 
 /** Decimals of prices near `reference`: 2 from 100 up, else 4; no bar counts as 100. */
-export function pricePrecision(reference: Bar | null | undefined): 2 | 4 {
+export function pricePrecision(reference: Pick<Bar, 'close'> | null | undefined): 2 | 4 {
   return (reference?.close ?? 100) >= 100 ? 2 : 4;
 }
 
