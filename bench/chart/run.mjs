@@ -86,7 +86,9 @@ async function inWebKit(origin) {
 }
 
 async function screenshotWebKit(session) {
-  await session.execute(`window.chartFixture.showMarketDay({ bars: 1440, positions: 60 });`);
+  await session.execute(`const chart = window.chartFixture;
+    chart.clear();
+    chart.showMarketDay({ bars: 1440, positions: 60 }, { preferences: { ...chart.state().preferences, showRiskBoxes: true } });`);
   await new Promise((done) => setTimeout(done, 800));
   const png = await session.command('GET', '/screenshot');
   const path = join(UI_DIR, 'test-results', 'chart-webkitgtk.png');

@@ -9,8 +9,21 @@ export interface Bar {
   close: number;
 }
 
+// "2025-03-14T13:30:00Z" or with milliseconds: read directly, as the date parser is slow for long lists.
+const UTC_TEXT = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.\d+)?Z$/;
+
 /** Whole seconds since the epoch of a date-time text; NaN when the text is not a date. */
 export function toBarTime(text: string): number {
+  const utc = UTC_TEXT.exec(text);
+  if (utc !== null) {
+    const [, year, month, day, hour, minute, second] = utc;
+    const milliseconds = Date.UTC(+year!, +month! - 1, +day!, +hour!, +minute!, +second!);
+    // Out-of-range fields roll over in Date.UTC; such a text is left to the parser to refuse.
+    const date = new Date(milliseconds);
+    if (date.getUTCMonth() === +month! - 1 && date.getUTCDate() === +day! && date.getUTCHours() === +hour! && date.getUTCMinutes() === +minute! && date.getUTCSeconds() === +second!) {
+      return milliseconds / 1000;
+    }
+  }
   return Math.floor(Date.parse(text) / 1000);
 }
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Timeframe } from '../common/hostRecords';
-import { toBars, type Bar } from './bars';
+import { toBars, toBarTime, type Bar } from './bars';
 import { barTimeLabel, formatPrice, pricePrecision } from './chartFormat';
 import { planSeriesUpdate } from './seriesUpdate';
 import { buildTradeMarkers } from './tradeMarkers';
@@ -129,6 +129,26 @@ describe('zone shape', () => {
       target: null,
       frame: { y: 200, height: 1 },
     });
+  });
+});
+
+describe('bar times', () => {
+  it.each([
+    '2025-03-14T13:30:00Z',
+    '2025-03-14T13:30:59.999Z',
+    '1969-12-31T23:59:59.5Z',
+    '2025-03-14T09:30:00-04:00',
+    '2025-03-14T13:30:00.250+00:00',
+    '2024-02-29T00:00:00Z',
+    '2025-02-29T00:00:00Z',
+    '2025-02-30T12:00:00Z',
+    '2025-13-01T00:00:00Z',
+    '2025-03-14T24:30:00Z',
+    '2025-03-14T13:60:00Z',
+    'Fri, 14 Mar 2025 13:30:00 GMT',
+    'not a date',
+  ])('%s is read as the date parser reads it', (text) => {
+    expect(toBarTime(text)).toBe(Math.floor(Date.parse(text) / 1000));
   });
 });
 

@@ -114,7 +114,8 @@ export function createLightweightAdapter(
   const timeScale = chart.timeScale();
 
   return {
-    setBars: (bars) => series.setData(bars.map(toData)),
+    // A bar has exactly the fields of the component's candle record.
+    setBars: (bars) => series.setData(bars as CandlestickData<Time>[]),
     updateBar: (bar) => series.update(toData(bar)),
     setPricePrecision: (precision) =>
       series.applyOptions({ priceFormat: { type: 'price', precision, minMove: 10 ** -precision } }),

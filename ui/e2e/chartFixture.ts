@@ -1,19 +1,27 @@
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import type {} from '../chart/fixture/fixtureApi';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { build } from 'vite';
 import { launchChromium } from './chromium';
 import { serveDirectory, type StaticServer } from './staticServer';
 
-const CONFIG = fileURLToPath(new URL('../vite.chart-fixture.config.ts', import.meta.url));
+const UI_DIR = fileURLToPath(new URL('../', import.meta.url));
 
-/** Builds the chart fixture page into a temporary directory; returns it. */
-export async function buildChartFixture(): Promise<string> {
+/**
+ * Builds the chart fixture page into a temporary directory; returns it. A separate process, so that
+ * the page gets React's production build rather than the test run's NODE_ENV.
+ */
+export function buildChartFixture(): string {
   const outDir = mkdtempSync(join(tmpdir(), 'quarrow-chart-fixture-'));
-  await build({ configFile: CONFIG, logLevel: 'warn', build: { outDir } });
+  const built = spawnSync(
+    'npx',
+    ['vite', 'build', '--config', 'vite.chart-fixture.config.ts', '--outDir', outDir, '--logLevel', 'warn'],
+    { cwd: UI_DIR, env: { ...process.env, NODE_ENV: 'production' }, stdio: ['ignore', 'inherit', 'inherit'] },
+  );
+  if (built.status !== 0) throw new Error('building the chart fixture page failed');
   return outDir;
 }
 
@@ -28,7 +36,7 @@ export class ChartFixturePage {
   ) {}
 
   static async start(): Promise<ChartFixturePage> {
-    const dir = await buildChartFixture();
+    const dir = buildChartFixture();
     return new ChartFixturePage(dir, await serveDirectory(dir), await launchChromium());
   }
 
