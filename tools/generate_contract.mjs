@@ -62,7 +62,7 @@ const pascalCase = (name) =>
 const generatedNote = '// Generated from contract/bridge.json by tools/generate_contract.mjs; do not edit.';
 
 function cppHeader(contract) {
-  const records = [...contract.commands, ...contract.operations].map((entry) => {
+  const records = [...contract.commands, ...contract.operations, ...contract.reserved].map((entry) => {
     const args = argumentList(entry);
     const type = pascalCase(entry.name);
     const members = args.map((arg) => `  ${arg.cppType} ${arg.member}{};\n`).join('');

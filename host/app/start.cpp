@@ -9,6 +9,7 @@
 #include "api/http_client.h"
 #include "app/build_config.h"
 #include "app/commands.h"
+#include "bridge/event_queue.h"
 #include "bridge/task_runner.h"
 #include "platform/linux/secret_service_vault.h"
 #include "session/app_state.h"
@@ -34,8 +35,9 @@ int run_app() {
 
   AppState state(std::move(*base_url), std::move(*client), std::make_unique<SecretServiceVault>());
   CommandTable commands = build_command_table(state);
+  EventQueue events;
   TaskRunner runner;
-  auto ended = run_shell(commands, runner);
+  auto ended = run_shell(commands, runner, events);
   if (!ended) return fail("error while running Quarrow: " + ended.error());
   if (*ended == ShellExit::kCommandsStillRunning) {
     // A command stalled past the grace period still uses the state: end without tearing it down.

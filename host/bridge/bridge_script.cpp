@@ -17,8 +17,51 @@ constexpr std::string_view kScriptAfterToken = R"js(";
       if (reply.charCodeAt(0) === 43) return value;
       throw value;
     });
+  // Host events: one `event:next` call stays open while any listener is registered.
+  const listeners = new Map();
+  let polling = false;
+  const dispatch = (batch) => {
+    for (const { event, payload } of batch) {
+      for (const listener of Array.from(listeners.get(event) || [])) {
+        try {
+          listener(payload);
+        } catch (error) {
+          console.error(error);
+        }
+      }
+    }
+  };
+  const poll = () => {
+    if (listeners.size === 0) {
+      polling = false;
+      return;
+    }
+    invoke("event:next").then((batch) => {
+      dispatch(batch);
+      poll();
+    }, (reason) => {
+      polling = false;
+      console.error(reason);
+    });
+  };
+  const listen = (event, listener) => {
+    if (typeof event !== "string" || typeof listener !== "function") {
+      throw new TypeError("listen(event: string, listener: function)");
+    }
+    const set = listeners.get(event) || new Set();
+    set.add(listener);
+    listeners.set(event, set);
+    if (!polling) {
+      polling = true;
+      poll();
+    }
+    return () => {
+      set.delete(listener);
+      if (set.size === 0 && listeners.get(event) === set) listeners.delete(event);
+    };
+  };
   Object.defineProperty(window, "quarrowHost", {
-    value: Object.freeze({ invoke }),
+    value: Object.freeze({ invoke, listen }),
     enumerable: false,
     configurable: false,
     writable: false,

@@ -19,6 +19,7 @@
 #include "bridge/navigation_policy.h"
 #include "bridge/permissions.h"
 #include "bridge/task_runner.h"
+#include "command/bridge_contract.h"
 #include "shell/app_scheme.h"
 #include "shell/ipc_handler.h"
 #include "shell/window_icon.h"
@@ -146,15 +147,18 @@ GtkWidget* create_window() {
 
 }  // namespace
 
-Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner) {
+Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner, EventQueue& events) {
   if (!gtk_init_check(nullptr, nullptr)) return failed("cannot open the display");
   std::optional<std::string> token = random_bridge_token();
   if (!token) return failed("no random source for the bridge");
 
   AssetStore assets(embedded_assets());
   std::shared_ptr<MainThreadMailbox> mailbox = create_main_loop_mailbox();
-  IpcRouter router(*token, PermissionSet(main_window_grants()), commands, runner,
-                   [mailbox](std::function<void()> work) { mailbox->post(std::move(work)); });
+  auto post = [mailbox](std::function<void()> work) { mailbox->post(std::move(work)); };
+  IpcRouter router(*token, PermissionSet(main_window_grants()), commands, runner, post);
+  events.attach(post);
+  router.add_deferred_operation<contract::EventNext>(
+      [&events](const contract::EventNext&, IpcRouter::Reply reply) { events.next(std::move(reply)); });
 
   WebKitWebContext* context = create_web_context();
   register_app_scheme(context, assets);

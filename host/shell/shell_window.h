@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "bridge/event_queue.h"
 #include "bridge/task_runner.h"
 #include "command/command_table.h"
 
@@ -12,7 +13,8 @@ namespace quarrow {
 enum class ShellExit { kSettled, kCommandsStillRunning };
 
 // Opens the window `main` with the embedded page and runs the event loop until it closes, running
-// commands on `runner`. Fails with a description when the shell cannot start.
-Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner);
+// commands on `runner` and carrying `events` to the page. Fails with a description when the shell
+// cannot start.
+Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner, EventQueue& events);
 
 }  // namespace quarrow
