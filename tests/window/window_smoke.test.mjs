@@ -4,6 +4,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
+import { createServer as createNetServer } from 'node:net';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -66,6 +67,55 @@ async function startOutsideServer() {
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
+
+// Counts every connection made to it, whatever is then said over it.
+async function startConnectionCounter() {
+  let connections = 0;
+  const server = createNetServer((socket) => {
+    connections += 1;
+    socket.destroy();
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    port: server.address().port,
+    connections: () => connections,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// Tries every way a page loads something from elsewhere; reports each as 'loaded' or 'refused'.
+const REACH_OUT = `
+  const [origin, done] = arguments;
+  const socketOrigin = origin.replace(/^http/, 'ws');
+  const attempts = {
+    fetch: () => fetch(origin + '/fetch'),
+    xhr: () => new Promise((resolve, reject) => {
+      const request = new XMLHttpRequest();
+      request.open('GET', origin + '/xhr');
+      request.onload = resolve;
+      request.onerror = reject;
+      request.send();
+    }),
+    websocket: () => new Promise((resolve, reject) => {
+      const socket = new WebSocket(socketOrigin + '/socket');
+      socket.onopen = resolve;
+      socket.onerror = reject;
+    }),
+    image: () => new Promise((resolve, reject) => {
+      const image = new Image();
+      image.onload = resolve;
+      image.onerror = reject;
+      image.src = origin + '/image.png';
+    }),
+    font: () => new FontFace('Elsewhere', 'url(' + origin + '/font.woff2)').load(),
+  };
+  (async () => {
+    const outcomes = {};
+    for (const [name, attempt] of Object.entries(attempts)) {
+      outcomes[name] = await attempt().then(() => 'loaded', () => 'refused');
+    }
+    done(outcomes);
+  })();`;
 
 describe('the quarrow window driven through WebKitWebDriver', { timeout: 120_000 }, () => {
   let home;
@@ -150,6 +200,20 @@ describe('the quarrow window driven through WebKitWebDriver', { timeout: 120_000
         reason: `${operation} not allowed: the window has no permission for it`,
         type: 'string',
       });
+    }
+  });
+
+  it('reaches no server from the page: fetch, XHR, WebSocket, image and font loads are refused', async () => {
+    const counter = await startConnectionCounter();
+    try {
+      for (const scheme of ['https', 'http']) {
+        const outcomes = await session.executeAsync(REACH_OUT, [`${scheme}://127.0.0.1:${counter.port}`]);
+        assert.deepEqual(outcomes, { fetch: 'refused', xhr: 'refused', websocket: 'refused', image: 'refused', font: 'refused' }, scheme);
+      }
+      // Each attempt settled before this, so a connection it made would have been counted.
+      assert.equal(counter.connections(), 0);
+    } finally {
+      await counter.close();
     }
   });
 
