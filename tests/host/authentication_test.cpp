@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,6 +42,7 @@ class AuthServer {
     routes.new_task_queue = [] { return new httplib::ThreadPool(32); };
     routes.Post("/v1/auth/refresh", [this](const httplib::Request& request, httplib::Response& response) {
       std::this_thread::sleep_for(std::chrono::milliseconds(refresh_delay_ms.load()));
+      refresh_hold.pass();
       std::lock_guard lock(mutex_);
       ++refresh_posts;
       if (scripted(refresh_answer, response)) return;
@@ -98,6 +101,37 @@ class AuthServer {
   std::string access_token = "access-0";
   std::uint64_t expires_at = kNow + 300;
   std::atomic<int> refresh_delay_ms = 0;
+
+  // Holds refresh requests, once closed, until opened again.
+  class Hold {
+   public:
+    void close() {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    void open() {
+      std::lock_guard lock(mutex_);
+      closed_ = false;
+      changed_.notify_all();
+    }
+    void wait_until_holding() {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return holding_ > 0; });
+    }
+    void pass() {
+      std::unique_lock lock(mutex_);
+      ++holding_;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return !closed_; });
+      --holding_;
+    }
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool closed_ = false;
+    int holding_ = 0;
+  } refresh_hold;
 
  private:
   static void reply(httplib::Response& response, int status, const std::string& body) {
@@ -362,6 +396,27 @@ TEST_F(AuthenticationTest, SignOutClearsBothPlacesAndTellsTheServerWhenItCan) {
   vault_->change([](InMemoryVault::State& s) { s.delete_failure = "permission denied"; });
   EXPECT_EQ(call("auth_logout").json, json("Could not remove the saved session: permission denied").dump());
   EXPECT_EQ(server_.read([](AuthServer& s) { return s.logout_tokens.size(); }), 1u) << "the server is not told";
+}
+
+// A sign-out that comes while a refresh is rotating the token waits for it, then ends the new
+// session: the refresh cannot bring the session back, and the server is told the live token.
+TEST_F(AuthenticationTest, SignOutDuringARefreshEndsTheRefreshedSession) {
+  sign_in();
+  now_ = kNow + 290;  // stale: the next command refreshes
+  server_.refresh_hold.close();
+  auto snapshot = std::async(std::launch::async, [&] { return call("get_trading_snapshot"); });
+  server_.refresh_hold.wait_until_holding();
+
+  auto logout = std::async(std::launch::async, [&] { return call("auth_logout"); });
+  EXPECT_EQ(logout.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+      << "the sign-out must wait for the refresh in flight";
+  server_.refresh_hold.open();
+  snapshot.get();
+  EXPECT_EQ(logout.get().json, "null");
+
+  EXPECT_FALSE(vault_->state().token);
+  EXPECT_EQ(call("get_trading_snapshot").json, json("Sign in to continue").dump());
+  EXPECT_EQ(server_.read([](AuthServer& s) { return s.logout_tokens; }), std::vector<std::string>{"refresh-2"});
 }
 
 TEST_F(AuthenticationTest, PasswordsAndRefreshTokensAreNeverRedirectedToAnotherOrigin) {
