@@ -65,6 +65,23 @@ export async function signIn(session, { email, password }) {
   await click(session, await find(session, `${SIGN_IN_FORM}//button[@type='submit']`, 'submit button'));
 }
 
+/** Types `password` over the password field and presses the form's submit button. */
+export async function submitPassword(session, password) {
+  await typeOver(session, await find(session, fieldLabelled('Password'), 'password field'), password);
+  await click(session, await find(session, `${SIGN_IN_FORM}//button[@type='submit']`, 'submit button'));
+}
+
+/** The notice shown at the password field and the field's own validation message. */
+export const readPasswordNotice = (session) =>
+  session.execute(`
+    const field = document.querySelector('form.login-form input[type=password]');
+    const notice = document.querySelector('.login-form__notice');
+    return {
+      notice: notice && notice.textContent,
+      describedBy: field.getAttribute('aria-describedby') === (notice && notice.id),
+      validationMessage: field.validationMessage,
+    };`);
+
 /** Presses the button with the visible caption `caption`. */
 export async function pressButton(session, caption) {
   await click(session, await find(session, buttonCaptioned(caption), `"${caption}" button`));

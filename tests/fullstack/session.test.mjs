@@ -16,12 +16,14 @@ import { waitFor } from '../support/wait.mjs';
 import { sizeHints, windowGeometry } from '../support/x11.mjs';
 import {
   pressButton,
+  readPasswordNotice,
   readView,
   saveScreenshot,
   saveStillScreenshot,
   signIn,
   signInFormEverShown,
   styleApplied,
+  submitPassword,
   watchForSignInForm,
 } from './app_page.mjs';
 import { startDemoService } from './demo_service.mjs';
@@ -166,6 +168,14 @@ describe('sign-in, window choreography, sign-out and session restore against the
     await pressButton(session, 'Create an account');
     await waitForView('the registration mode', (shown) => shown.signInForm === 'register');
     await saveStillScreenshot(session, screenshotPath('sign-in-register.png'));
+
+    // A too-short password is stopped at the field, in the page's own words there: this web view
+    // may draw its native bubble without text.
+    await submitPassword(session, 'short');
+    const shown = await waitUntil('the password notice', () => readPasswordNotice(session), (read) => read.notice !== null);
+    assert.equal(shown.describedBy, true);
+    assert.equal(shown.notice, shown.validationMessage.trim() === '' ? 'Use at least 12 characters.' : shown.validationMessage);
+    await saveStillScreenshot(session, screenshotPath('sign-in-password-notice.png'));
     await pressButton(session, 'Back to login');
     await waitForView('the sign-in mode', (shown) => shown.signInForm === 'login');
   });
