@@ -1,75 +1,69 @@
-// Cold start: from starting the process to the page's first bridge call reaching the host, over
-// several runs under a private Xvfb. The probe build (quarrow_cold_start_probe) prints the
-// CLOCK_MONOTONIC time of that call; the start is read from the same clock just before the spawn.
-// Usage: node cold_start.mjs <quarrow_cold_start_probe> [runs]
+// Cold start: from starting the process to the page's first bridge call reaching the host, for the
+// app (its cold start probe build) and for the baseline window, each with the web view's default
+// hardware acceleration policy and with acceleration off. Runs alternate between the four, so that
+// a change in the machine's load touches all of them alike.
+// Usage: node cold_start.mjs <quarrow_cold_start_probe> <quarrow_baseline_window> [runs]
 
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { startGroup, stopEverything } from '../tests/support/processes.mjs';
-import { startXvfb } from '../tests/support/xvfb.mjs';
-import { startDbusSession } from '../tests/support/dbus_session.mjs';
+import { startBenchDesktop, SCREEN } from './bench_desktop.mjs';
+import { startToFirstCall } from './first_call.mjs';
+import { median, ratioToGoal } from './figures.mjs';
 
-const [probe, runsArgument = '10'] = process.argv.slice(2);
-if (!probe) {
-  console.error('usage: node cold_start.mjs <quarrow_cold_start_probe> [runs]');
+const [probe, baseline, runsArgument = '10'] = process.argv.slice(2);
+if (!baseline) {
+  console.error('usage: node cold_start.mjs <quarrow_cold_start_probe> <quarrow_baseline_window> [runs]');
   process.exit(2);
 }
 const runs = Number(runsArgument);
-const timeoutMs = 30_000;
+const COLD_START_GOAL = 1.1; // at most this many times the baseline's, same acceleration setting
 
-// Starts the probe and resolves with the milliseconds from just before the spawn to the first call.
-async function measureOnce(env) {
-  const start = process.hrtime.bigint(); // CLOCK_MONOTONIC, like the probe's report
-  const app = startGroup(probe, [], { env });
-  try {
-    const reported = await new Promise((resolve, reject) => {
-      let text = '';
-      const timer = setTimeout(() => reject(new Error(`no first call within ${timeoutMs} ms:\n${app.output()}`)), timeoutMs);
-      app.child.stdout.on('data', (chunk) => {
-        text += chunk.toString();
-        const match = text.match(/first-call-monotonic-ns (\d+)\n/);
-        if (match) {
-          clearTimeout(timer);
-          resolve(BigInt(match[1]));
-        }
-      });
-      app.exited.then(({ code, signal }) => {
-        clearTimeout(timer);
-        reject(new Error(`the probe exited (${signal ?? code}) before the first call:\n${app.output()}`));
-      });
-    });
-    return Number(reported - start) / 1e6;
-  } finally {
-    await app.stop();
-  }
-}
+const subjects = ['default', 'never'].flatMap((acceleration) => [
+  { acceleration, program: 'baseline', command: baseline, args: ['--acceleration', acceleration], env: {} },
+  {
+    acceleration,
+    program: 'app',
+    command: probe,
+    args: [],
+    env: acceleration === 'default' ? {} : { QUARROW_BENCH_ACCELERATION: acceleration },
+  },
+]);
 
-const home = mkdtempSync(join(tmpdir(), 'quarrow-bench-'));
+const desktop = await startBenchDesktop();
 try {
-  const xvfb = await startXvfb();
-  const bus = await startDbusSession();
-  const env = {
-    PATH: process.env.PATH,
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, 'config'),
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    DISPLAY: xvfb.display,
-    GDK_BACKEND: 'x11',
-    DBUS_SESSION_BUS_ADDRESS: bus.address,
+  const measure = async (subject) => {
+    const started = await startToFirstCall(subject.command, subject.args, { ...desktop.env, ...subject.env });
+    await started.program.stop();
+    return started;
   };
   // The first start also starts the session's accessibility bus, which a desktop already runs.
-  const warmUp = await measureOnce(env);
-  const times = [];
-  for (let run = 0; run < runs; run += 1) times.push(await measureOnce(env));
-  const sorted = [...times].sort((a, b) => a - b);
-  const median = (sorted[Math.floor((sorted.length - 1) / 2)] + sorted[Math.ceil((sorted.length - 1) / 2)]) / 2;
-  const format = (ms) => `${ms.toFixed(0)} ms`;
-  console.log(`cold start to the first bridge call over ${runs} runs: median ${format(median)} (goal <= 400 ms),` +
-    ` min ${format(sorted[0])}, max ${format(sorted.at(-1))}; first start ${format(warmUp)} (not counted)`);
-  console.log(`runs: ${times.map(format).join(', ')}`);
+  await measure(subjects[0]);
+  const samples = new Map(subjects.map((subject) => [subject, []]));
+  for (let run = 0; run < runs; run += 1) {
+    for (const subject of subjects) samples.get(subject).push(await measure(subject));
+  }
+
+  const ms = (value) => `${value.toFixed(0)} ms`;
+  const summary = (list, read) => {
+    const values = list.map(read).sort((a, b) => a - b);
+    return { median: median(values), min: values[0], max: values.at(-1) };
+  };
+  console.log(`${runs} runs each, window ${SCREEN.width}x${SCREEN.height} screen; medians (min-max)`);
+  for (const acceleration of ['default', 'never']) {
+    const of = (program) => samples.get(subjects.find((s) => s.acceleration === acceleration && s.program === program));
+    const base = summary(of('baseline'), (s) => s.firstCallMs);
+    const app = summary(of('app'), (s) => s.firstCallMs);
+    console.log(`acceleration ${acceleration.padEnd(7)} baseline ${ms(base.median)} (${ms(base.min)}-${ms(base.max)}),` +
+      ` app ${ms(app.median)} (${ms(app.min)}-${ms(app.max)}): ${ratioToGoal(app.median / base.median, COLD_START_GOAL)}`);
+  }
+
+  console.log('where the time goes, medians: start to navigation | navigation to document loaded,' +
+    ' to first render, to first call');
+  for (const subject of subjects) {
+    const list = samples.get(subject);
+    const at = (read) => ms(summary(list, read).median);
+    console.log(`  ${subject.program.padEnd(8)} acceleration ${subject.acceleration.padEnd(7)}` +
+      ` ${at((s) => s.navigationStartMs)} | ${at((s) => s.timings.documentEndMs ?? s.timings.renderedMs)},` +
+      ` ${at((s) => s.timings.renderedMs)}, ${at((s) => s.firstCallMs - s.navigationStartMs)}`);
+  }
 } finally {
-  await stopEverything();
-  rmSync(home, { recursive: true, force: true });
+  await desktop.stop();
 }
