@@ -1,5 +1,6 @@
 // The desktop every benchmark runs its windows in: a private Xvfb of one fixed size, a private D-Bus
-// session and a fresh home, all removed by `stop`.
+// session and a fresh home. Its `stop` ends every process the benchmark started
+// (tests/support/processes.mjs) and removes the home.
 
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
