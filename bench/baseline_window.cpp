@@ -2,10 +2,14 @@
 // page whose script posts one message to one script message handler. It prints the CLOCK_MONOTONIC
 // time at which that message reaches the handler, in the cold start probe's format, followed by the
 // time since the page's navigation started.
-// Usage: quarrow_baseline_window [--acceleration default|never|always]
+// `--acceleration software-off` turns acceleration off when the display's GL renderer is a software
+// one (llvmpipe, softpipe) and leaves the default otherwise; the check counts in the figures.
+// Usage: quarrow_baseline_window [--acceleration default|never|always|software-off]
 //                                [--cache-model document-viewer|document-browser|web-browser]
 //                                [--size WIDTHxHEIGHT]
 
+#include <epoxy/egl.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -31,6 +35,7 @@ constexpr const char* kPage = R"html(<!doctype html>
 
 struct Options {
   std::optional<WebKitHardwareAccelerationPolicy> acceleration;
+  bool acceleration_off_for_software_gl = false;
   WebKitCacheModel cache_model = WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER;
   int width = 390;
   int height = 330;
@@ -59,7 +64,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
     std::string_view name = argv[i];
     std::string_view value = argv[i + 1];
     bool ok = false;
-    if (name == "--acceleration") options.acceleration = parse_acceleration(value, ok);
+    if (name == "--acceleration" && value == "software-off") options.acceleration_off_for_software_gl = ok = true;
+    else if (name == "--acceleration") options.acceleration = parse_acceleration(value, ok);
     else if (name == "--cache-model") ok = parse_cache_model(value, options.cache_model);
     else if (name == "--size") ok = std::sscanf(argv[i + 1], "%dx%d", &options.width, &options.height) == 2;
     if (!ok) return std::nullopt;
@@ -89,13 +95,29 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
   g_free(timings);
 }
 
+// Whether the display's EGL device is Mesa's software renderer (llvmpipe, softpipe), asked without
+// creating a GL context. A display that cannot tell counts as hardware, the default as it is.
+bool software_gl_renderer(GtkWidget* window) {
+  GdkDisplay* gdk_display = gtk_widget_get_display(window);
+  if (!GDK_IS_X11_DISPLAY(gdk_display)) return false;
+  EGLDisplay display = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(GDK_DISPLAY_XDISPLAY(gdk_display)));
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
+  EGLAttrib device = 0;
+  if (!epoxy_has_egl_extension(display, "EGL_EXT_device_query") ||
+      !eglQueryDisplayAttribEXT(display, EGL_DEVICE_EXT, &device)) {
+    return false;
+  }
+  const char* extensions = eglQueryDeviceStringEXT(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS);
+  return extensions != nullptr && std::strstr(extensions, "EGL_MESA_device_software") != nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::optional<Options> options = parse_options(argc, argv);
   if (!options) {
     std::fprintf(stderr,
-                 "usage: %s [--acceleration default|never|always] "
+                 "usage: %s [--acceleration default|never|always|software-off] "
                  "[--cache-model document-viewer|document-browser|web-browser] [--size WIDTHxHEIGHT]\n",
                  argv[0]);
     return 2;
@@ -112,13 +134,16 @@ int main(int argc, char** argv) {
   std::string signal = std::string("script-message-received::") + kHandlerName;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), nullptr);
 
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   WebKitSettings* settings = webkit_settings_new();
+  if (options->acceleration_off_for_software_gl && software_gl_renderer(window)) {
+    options->acceleration = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+  }
   if (options->acceleration) webkit_settings_set_hardware_acceleration_policy(settings, *options->acceleration);
   GtkWidget* web_view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                                 content, "settings", settings, nullptr));
   g_object_unref(settings);
 
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Baseline");
   gtk_window_set_default_size(GTK_WINDOW(window), options->width, options->height);
   gtk_container_add(GTK_CONTAINER(window), web_view);

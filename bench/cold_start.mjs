@@ -1,7 +1,8 @@
 // Cold start: from starting the process to the page's first bridge call reaching the host, for the
 // app (its cold start probe build) and for the baseline window, each with the web view's default
-// hardware acceleration policy and with acceleration off. Runs alternate between the four, so that
-// a change in the machine's load touches all of them alike.
+// hardware acceleration policy and with acceleration off, and the baseline turning acceleration off
+// only for a software GL renderer. Runs alternate between them, so that a change in the machine's
+// load touches all of them alike.
 // Usage: node cold_start.mjs <quarrow_cold_start_probe> <quarrow_baseline_window> [runs]
 
 import { startBenchDesktop, SCREEN } from './bench_desktop.mjs';
@@ -25,6 +26,8 @@ const subjects = ['default', 'never'].flatMap((acceleration) => [
     args: [],
     env: acceleration === 'default' ? {} : { QUARROW_BENCH_ACCELERATION: acceleration },
   },
+]).concat([
+  { acceleration: 'software-off', program: 'baseline', command: baseline, args: ['--acceleration', 'software-off'], env: {} },
 ]);
 
 const desktop = await startBenchDesktop();
@@ -54,13 +57,16 @@ try {
     console.log(`acceleration ${acceleration.padEnd(7)} baseline ${ms(base.median)} (${ms(base.min)}-${ms(base.max)}),` +
       ` app ${ms(app.median)} (${ms(app.min)}-${ms(app.max)}): ${ratioToGoal(app.median / base.median, COLD_START_GOAL)}`);
   }
+  const softwareOff = summary(samples.get(subjects.at(-1)), (s) => s.firstCallMs);
+  console.log(`baseline turning acceleration off for a software GL renderer ${ms(softwareOff.median)}` +
+    ` (${ms(softwareOff.min)}-${ms(softwareOff.max)})`);
 
   console.log('where the time goes, medians: start to navigation | navigation to document loaded,' +
     ' to first render, to first call');
   for (const subject of subjects) {
     const list = samples.get(subject);
     const at = (read) => ms(summary(list, read).median);
-    console.log(`  ${subject.program.padEnd(8)} acceleration ${subject.acceleration.padEnd(7)}` +
+    console.log(`  ${subject.program.padEnd(8)} acceleration ${subject.acceleration.padEnd(12)}` +
       ` ${at((s) => s.navigationStartMs)} | ${at((s) => s.timings.documentEndMs ?? s.timings.renderedMs)},` +
       ` ${at((s) => s.timings.renderedMs)}, ${at((s) => s.firstCallMs - s.navigationStartMs)}`);
   }
