@@ -12,11 +12,14 @@ import { startXvfb } from '../tests/support/xvfb.mjs';
 /** The screen; the signed-in window fills it (without a window manager the work area is the screen). */
 export const SCREEN = { width: 1440, height: 900 };
 
-/** Environment for the programs under test: `{ env, display, home, stop() }`. */
-export async function startBenchDesktop({ withBus = true } = {}) {
+/**
+ * Environment for the programs under test: `{ env, display, home, stop() }`. With `framebufferFolder`
+ * the X server keeps its screen there (tests/support/xvfb.mjs).
+ */
+export async function startBenchDesktop({ withBus = true, framebufferFolder } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'quarrow-bench-'));
   try {
-    const xvfb = await startXvfb(SCREEN);
+    const xvfb = await startXvfb({ ...SCREEN, framebufferFolder });
     const env = {
       PATH: process.env.PATH,
       HOME: home,

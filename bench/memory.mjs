@@ -63,7 +63,7 @@ function byProcess(reading) {
 
 // One line: PSS and the pages counted once, the ratio of the latter to `baseline`'s, the goal.
 function line(label, reading, { baseline: base, goalMb } = {}) {
-  const cells = [label.padEnd(34), mb(reading.bytes).padStart(7), mb(reading.onceBytes).padStart(9)];
+  const cells = [label.padEnd(36), mb(reading.bytes).padStart(7), mb(reading.onceBytes).padStart(9)];
   if (base) cells.push(`${(reading.onceBytes / base.onceBytes).toFixed(2)} x baseline`);
   if (goalMb) cells.push(`PSS ${megabytesToGoal(reading.bytes, goalMb)}`);
   if (!reading.settled) cells.push('(still changing after 20 s)');

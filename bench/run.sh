@@ -39,7 +39,7 @@ echo "Memory of all the app's processes (release builds), beside the baseline wi
 tests/support/with-secret-service.sh node bench/memory.mjs build/release/bench/quarrow_cold_start_probe \
   build/release/bench/quarrow_baseline_window build/bench-automation/bench/quarrow_bench_app \
   build/bench-automation/demo/quarrow-demo-service "$bench_api_url" "$bench_ca" "$memory_runs" \
-  2> >(grep -v '^dbus-daemon\[' >&2)
+  2> >(grep -v -E '^(dbus-daemon\[|SpiRegistry)' >&2)
 
 echo
 echo "Bridge round trip (release build with automation, through WebKitWebDriver)"
