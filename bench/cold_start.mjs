@@ -1,13 +1,13 @@
 // Cold start: from starting the process to the page's first bridge call reaching the host, for the
-// app (its cold start probe build) and for the baseline window, each with the web view's default
-// hardware acceleration policy and with acceleration off, and the baseline turning acceleration off
-// only for a software GL renderer. Runs alternate between them, so that a change in the machine's
-// load touches all of them alike.
+// app (its cold start probe build) and for the baseline window, with each drawing setting
+// (render_settings.mjs), and the baseline turning acceleration off only for a software GL renderer.
+// Runs alternate between them, so that a change in the machine's load touches all of them alike.
 // Usage: node cold_start.mjs <quarrow_cold_start_probe> <quarrow_baseline_window> [runs]
 
 import { startBenchDesktop, SCREEN } from './bench_desktop.mjs';
 import { startToFirstCall } from './first_call.mjs';
 import { median, ratioToGoal } from './figures.mjs';
+import { RENDER_SETTINGS } from './render_settings.mjs';
 
 const [probe, baseline, runsArgument = '10'] = process.argv.slice(2);
 if (!baseline) {
@@ -15,19 +15,13 @@ if (!baseline) {
   process.exit(2);
 }
 const runs = Number(runsArgument);
-const COLD_START_GOAL = 1.1; // at most this many times the baseline's, same acceleration setting
+const COLD_START_GOAL = 1.1; // at most this many times the baseline's, same drawing setting
 
-const subjects = ['default', 'never'].flatMap((acceleration) => [
-  { acceleration, program: 'baseline', command: baseline, args: ['--acceleration', acceleration], env: {} },
-  {
-    acceleration,
-    program: 'app',
-    command: probe,
-    args: [],
-    env: acceleration === 'default' ? {} : { QUARROW_BENCH_ACCELERATION: acceleration },
-  },
+const subjects = RENDER_SETTINGS.flatMap((setting) => [
+  { setting: setting.name, program: 'baseline', command: baseline, args: setting.baselineArgs, env: setting.baselineEnv },
+  { setting: setting.name, program: 'app', command: probe, args: [], env: setting.appEnv },
 ]).concat([
-  { acceleration: 'software-off', program: 'baseline', command: baseline, args: ['--acceleration', 'software-off'], env: {} },
+  { setting: 'software GL off', program: 'baseline', command: baseline, args: ['--acceleration', 'software-off'], env: {} },
 ]);
 
 const desktop = await startBenchDesktop();
@@ -50,15 +44,15 @@ try {
     return { median: median(values), min: values[0], max: values.at(-1) };
   };
   console.log(`${runs} runs each, window ${SCREEN.width}x${SCREEN.height} screen; medians (min-max)`);
-  for (const acceleration of ['default', 'never']) {
-    const of = (program) => samples.get(subjects.find((s) => s.acceleration === acceleration && s.program === program));
+  for (const { name } of RENDER_SETTINGS) {
+    const of = (program) => samples.get(subjects.find((s) => s.setting === name && s.program === program));
     const base = summary(of('baseline'), (s) => s.firstCallMs);
     const app = summary(of('app'), (s) => s.firstCallMs);
-    console.log(`acceleration ${acceleration.padEnd(7)} baseline ${ms(base.median)} (${ms(base.min)}-${ms(base.max)}),` +
+    console.log(`${name.padEnd(16)} baseline ${ms(base.median)} (${ms(base.min)}-${ms(base.max)}),` +
       ` app ${ms(app.median)} (${ms(app.min)}-${ms(app.max)}): ${ratioToGoal(app.median / base.median, COLD_START_GOAL)}`);
   }
   const softwareOff = summary(samples.get(subjects.at(-1)), (s) => s.firstCallMs);
-  console.log(`baseline turning acceleration off for a software GL renderer ${ms(softwareOff.median)}` +
+  console.log(`baseline turning acceleration off only for a software GL renderer ${ms(softwareOff.median)}` +
     ` (${ms(softwareOff.min)}-${ms(softwareOff.max)})`);
 
   console.log('where the time goes, medians: start to navigation | navigation to document loaded,' +
@@ -66,7 +60,7 @@ try {
   for (const subject of subjects) {
     const list = samples.get(subject);
     const at = (read) => ms(summary(list, read).median);
-    console.log(`  ${subject.program.padEnd(8)} acceleration ${subject.acceleration.padEnd(12)}` +
+    console.log(`  ${subject.program.padEnd(8)} ${subject.setting.padEnd(16)}` +
       ` ${at((s) => s.navigationStartMs)} | ${at((s) => s.timings.documentEndMs ?? s.timings.renderedMs)},` +
       ` ${at((s) => s.timings.renderedMs)}, ${at((s) => s.firstCallMs - s.navigationStartMs)}`);
   }

@@ -1,8 +1,8 @@
-// Whether turning hardware acceleration off changes the look: screenshots of the sign-in card as the
-// X server shows it, with the web view's default acceleration policy and with acceleration off,
-// compared pixel by pixel; and a fixture laid over the page (stripes seen plainly, through a
-// backdrop-filter blur and under a filter blur) that tells whether each blur is drawn. The images
-// are left in the output folder as PPM files.
+// Whether a drawing setting (render_settings.mjs) changes the look: screenshots of the sign-in card
+// as the X server shows it with each setting, compared pixel by pixel with the default; and a
+// fixture laid over the page (stripes seen plainly, through a backdrop-filter blur and under a
+// filter blur) that tells whether each blur is drawn. The images are left in the output folder as
+// PPM files.
 // Usage: node look_check.mjs <quarrow_bench_app built with QUARROW_AUTOMATION> <output folder>
 
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -14,13 +14,13 @@ import { startDriver } from '../tests/support/webdriver.mjs';
 import { windowGeometry } from '../tests/support/x11.mjs';
 import { startBenchDesktop } from './bench_desktop.mjs';
 import { readScreenRegion, writePpm } from './framebuffer.mjs';
+import { RENDER_SETTINGS } from './render_settings.mjs';
 
 const [benchApp, outputFolder] = process.argv.slice(2);
 if (!outputFolder) {
   console.error('usage: node look_check.mjs <quarrow_bench_app built with QUARROW_AUTOMATION> <output folder>');
   process.exit(2);
 }
-const ACCELERATIONS = ['default', 'never'];
 const CELLS = ['plain stripes', 'backdrop-filter: blur(8px)', 'filter: blur(5px)'];
 
 // Three columns over the whole page: black and white stripes, seen plainly, through a backdrop
@@ -62,28 +62,33 @@ function columns(image) {
   });
 }
 
-// `{ share, largest }`: the share of pixels whose colour differs, and the largest channel difference.
+// `{ over2, over16, largest }`: the shares of pixels whose largest channel difference exceeds 2 (more
+// than rounding) and 16 (visible), and the largest channel difference.
 function difference(a, b) {
-  let differing = 0;
+  let over2 = 0;
+  let over16 = 0;
   let largest = 0;
   for (let i = 0; i < a.rgb.length; i += 3) {
     const channel = Math.max(...[0, 1, 2].map((c) => Math.abs(a.rgb[i + c] - b.rgb[i + c])));
-    if (channel > 0) differing += 1;
+    if (channel > 2) over2 += 1;
+    if (channel > 16) over16 += 1;
     largest = Math.max(largest, channel);
   }
-  return { share: differing / (a.rgb.length / 3), largest };
+  const pixels = a.rgb.length / 3;
+  return { over2: over2 / pixels, over16: over16 / pixels, largest };
 }
 
-// The window's region once two readings of it 200 ms apart are the same: nothing moves.
+// The window's region once it has stayed the same for 3 s. Drawn through software GL, a frame can
+// reach the screen seconds after the page has it, so a shorter stillness can be a stale frame.
 async function stillCapture(framebufferFolder, region) {
   let previous = readScreenRegion(framebufferFolder, region);
-  return waitFor('the window to stop moving', async () => {
-    await new Promise((resolve) => setTimeout(resolve, 200));
+  let sameSince = Date.now();
+  return waitFor('the window to stop moving', () => {
     const current = readScreenRegion(framebufferFolder, region);
-    const same = Buffer.compare(Buffer.from(current.rgb), Buffer.from(previous.rgb)) === 0;
+    if (Buffer.compare(Buffer.from(current.rgb), Buffer.from(previous.rgb)) !== 0) sameSince = Date.now();
     previous = current;
-    return same && current;
-  }, { timeoutMs: 15_000 });
+    return Date.now() - sameSince >= 3000 && current;
+  }, { timeoutMs: 30_000, intervalMs: 100 });
 }
 
 mkdirSync(outputFolder, { recursive: true });
@@ -91,14 +96,14 @@ const framebufferFolder = mkdtempSync(join(tmpdir(), 'quarrow-bench-framebuffer-
 const desktop = await startBenchDesktop({ withBus: false, framebufferFolder });
 try {
   const captures = {};
-  for (const acceleration of ACCELERATIONS) {
-    const driver = await startDriver({
-      ...desktop.env,
-      ...(acceleration === 'default' ? {} : { QUARROW_BENCH_ACCELERATION: acceleration }),
-    });
+  for (const setting of RENDER_SETTINGS) {
+    const driver = await startDriver({ ...desktop.env, ...setting.appEnv });
+    const fileName = setting.name.replaceAll(' ', '-');
     const session = await driver.newSession(benchApp);
     try {
       await waitFor('the sign-in form', async () => (await readView(session)).signInForm === 'login', { timeoutMs: 30_000 });
+      await waitFor('the sign-in form to finish fading in', () =>
+        session.execute("return getComputedStyle(document.querySelector('form.login-form')).opacity === '1';"));
       const window = await waitFor('the window', async () => {
         const geometry = await windowGeometry(desktop.display, 'Quarrow');
         return geometry?.viewable && geometry;
@@ -108,24 +113,25 @@ try {
       const card = await stillCapture(framebufferFolder, region);
       await session.executeAsync(ADD_FIXTURE);
       const fixture = await stillCapture(framebufferFolder, region);
-      writePpm(join(outputFolder, `card-acceleration-${acceleration}.ppm`), card);
-      writePpm(join(outputFolder, `blur-fixture-acceleration-${acceleration}.ppm`), fixture);
-      captures[acceleration] = { card, fixture };
+      writePpm(join(outputFolder, `card-${fileName}.ppm`), card);
+      writePpm(join(outputFolder, `blur-fixture-${fileName}.ppm`), fixture);
+      captures[setting.name] = { card, fixture };
     } finally {
       await session.delete().catch(() => {});
     }
   }
 
-  const percent = (share) => `${(share * 100).toFixed(1)} %`;
+  const percent = (share) => `${(share * 100).toFixed(2)} %`;
   console.log(`grey share per fixture column (blurred stripes are grey; plain ones are not):`);
-  for (const acceleration of ACCELERATIONS) {
-    const shares = columns(captures[acceleration].fixture).map(greyShare);
-    console.log(`  acceleration ${acceleration.padEnd(7)} ` +
-      CELLS.map((cell, index) => `${cell} ${percent(shares[index])}`).join(', '));
+  for (const { name } of RENDER_SETTINGS) {
+    const shares = columns(captures[name].fixture).map(greyShare);
+    console.log(`  ${name.padEnd(16)} ` + CELLS.map((cell, index) => `${cell} ${percent(shares[index])}`).join(', '));
   }
-  const { share, largest } = difference(captures.default.card, captures.never.card);
-  console.log(`sign-in card, acceleration off against default: ${percent(share)} of the pixels differ,` +
-    ` by at most ${largest} in a channel`);
+  console.log('sign-in card against the default (share of pixels differing by more than 2, 16 in a channel; largest):');
+  for (const { name } of RENDER_SETTINGS.slice(1)) {
+    const { over2, over16, largest } = difference(captures.default.card, captures[name].card);
+    console.log(`  ${name.padEnd(16)} ${percent(over2)}, ${percent(over16)}; ${largest}`);
+  }
   console.log(`images in ${outputFolder}`);
 } finally {
   await desktop.stop();

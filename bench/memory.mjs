@@ -1,9 +1,8 @@
 // Memory: the PSS of all of a program's processes (the host and the WebKit processes it starts),
 // read once it has settled. The app at the sign-in card (cold start probe build), the app at the
 // card and signed in at full size (a WebDriver build signed in to the demo service through its
-// form), and the baseline window at the card's size and at full size; each with the web view's
-// default hardware acceleration policy and with acceleration off, and the app at the card with the
-// other cache models. Run inside tests/support/with-secret-service.sh: signing in saves the session.
+// form), and the baseline window at the card's size and at full size; each with every drawing
+// setting (render_settings.mjs), and the app at the card with the other cache models. Run inside tests/support/with-secret-service.sh: signing in saves the session.
 // Usage: node memory.mjs <quarrow_cold_start_probe> <quarrow_baseline_window> <quarrow_bench_app built
 //        with QUARROW_AUTOMATION for the demo service> <quarrow-demo-service> <api url> <certificate folder> [runs]
 
@@ -20,6 +19,7 @@ import { SCREEN, startBenchDesktop } from './bench_desktop.mjs';
 import { startToFirstCall } from './first_call.mjs';
 import { megabytesToGoal } from './figures.mjs';
 import { settledTreeMemory } from './process_memory.mjs';
+import { RENDER_SETTINGS } from './render_settings.mjs';
 
 const [probe, baseline, benchApp, serviceBinary, apiUrl, certificateFolder, runsArgument = '3'] = process.argv.slice(2);
 if (!certificateFolder) {
@@ -38,8 +38,6 @@ const GOAL_SIGNED_IN_MB = 200;
 // Seeded by the demo service (demo/src/demo_accounts.cpp).
 const TRADER = { email: 'trader@demo.quarrow.test', password: 'demo-trader-password', displayName: 'Taylor Trader' };
 const LAUNCHER = new URL('../tests/fullstack/app-on-test-bus.sh', import.meta.url).pathname;
-const ACCELERATIONS = ['default', 'never'];
-const accelerationEnv = (acceleration) => (acceleration === 'default' ? {} : { QUARROW_BENCH_ACCELERATION: acceleration });
 
 const mb = (bytes) => `${(bytes / 1048576).toFixed(0)} MB`;
 
@@ -84,13 +82,14 @@ async function measureWithoutDriver() {
   try {
     await programAtFirstCall(baseline, [], desktop.env); // starts the session's accessibility bus
     const figures = {};
-    for (const acceleration of ACCELERATIONS) {
+    for (const setting of RENDER_SETTINGS) {
       const baselineAt = (size) => medianReading(() =>
-        programAtFirstCall(baseline, ['--acceleration', acceleration, '--size', `${size.width}x${size.height}`], desktop.env));
-      figures[acceleration] = {
+        programAtFirstCall(baseline, [...setting.baselineArgs, '--size', `${size.width}x${size.height}`],
+          { ...desktop.env, ...setting.baselineEnv }));
+      figures[setting.name] = {
         baselineCard: await baselineAt(CARD),
         baselineScreen: await baselineAt(SCREEN),
-        appCard: await medianReading(() => programAtFirstCall(probe, [], { ...desktop.env, ...accelerationEnv(acceleration) })),
+        appCard: await medianReading(() => programAtFirstCall(probe, [], { ...desktop.env, ...setting.appEnv })),
       };
     }
     figures.cacheModels = {};
@@ -118,10 +117,10 @@ async function measureSignedIn(service) {
     });
   try {
     const figures = {};
-    for (const acceleration of ACCELERATIONS) {
+    for (const setting of RENDER_SETTINGS) {
       const driver = await startDriver({
         ...desktop.env,
-        ...accelerationEnv(acceleration),
+        ...setting.appEnv,
         XDG_RUNTIME_DIR: process.env.XDG_RUNTIME_DIR,
         QUARROW_FULLSTACK_APP: appExecutable,
         QUARROW_FULLSTACK_BUS: process.env.DBUS_SESSION_BUS_ADDRESS,
@@ -149,7 +148,7 @@ async function measureSignedIn(service) {
         await waitFor('the app to exit', () => appPid() === undefined);
       }
       const middle = (readings) => readings.sort((a, b) => a.bytes - b.bytes)[Math.floor((readings.length - 1) / 2)];
-      figures[acceleration] = { card: middle(card), signedIn: middle(signedIn) };
+      figures[setting.name] = { card: middle(card), signedIn: middle(signedIn) };
     }
     return figures;
   } finally {
@@ -179,15 +178,15 @@ try {
 }
 console.log(`median of ${runs} runs each; screen ${SCREEN.width}x${SCREEN.height}, card ${CARD.width}x${CARD.height};` +
   ' columns: PSS, pages counted once');
-for (const acceleration of ACCELERATIONS) {
-  const { baselineCard, baselineScreen, appCard } = unattended[acceleration];
-  const { card, signedIn } = driven[acceleration];
-  console.log(`acceleration ${acceleration}:`);
+for (const { name } of RENDER_SETTINGS) {
+  const { baselineCard, baselineScreen, appCard } = unattended[name];
+  const { card, signedIn } = driven[name];
+  console.log(`${name}:`);
   console.log(line("baseline window at the card's size", baselineCard));
   console.log(line('baseline window at full size', baselineScreen));
   console.log(line('app at the sign-in card', appCard, { baseline: baselineCard, goalMb: GOAL_CARD_MB }));
   console.log(line('WebDriver build at the card', card, { baseline: baselineCard, goalMb: GOAL_CARD_MB }));
   console.log(line('WebDriver build signed in, full size', signedIn, { baseline: baselineScreen, goalMb: GOAL_SIGNED_IN_MB }));
 }
-console.log('cache model of the app at the card, acceleration default (the app sets document-viewer):');
+console.log('cache model of the app at the card, default drawing (the app sets document-viewer):');
 for (const [model, reading] of Object.entries(unattended.cacheModels)) console.log(line(model, reading));

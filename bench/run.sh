@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release app and the benchmark programs and prints the figures beside their goals: cold
-# start and memory beside the baseline window, bridge round trip, executable size and trading answer
-# pass-through, then the chart's benchmarks when bench/chart/run.sh exists. Every program runs on a
+# start and memory beside the baseline window with each drawing setting, the look with each setting
+# (images in build/bench-look), bridge round trip, executable size and trading answer pass-through,
+# then the chart's benchmarks when bench/chart/run.sh exists. Every program runs on a
 # private Xvfb and D-Bus session and is stopped with everything it started. Figures only; nothing
 # here passes or fails.
 #   COLD_START_RUNS (default 10), MEMORY_RUNS (default 3), ROUND_TRIP_CALLS (default 10000)
@@ -40,6 +41,10 @@ tests/support/with-secret-service.sh node bench/memory.mjs build/release/bench/q
   build/release/bench/quarrow_baseline_window build/bench-automation/bench/quarrow_bench_app \
   build/bench-automation/demo/quarrow-demo-service "$bench_api_url" "$bench_ca" "$memory_runs" \
   2> >(grep -v -E '^(dbus-daemon\[|SpiRegistry)' >&2)
+
+echo
+echo "Look of the sign-in card with each drawing setting (release build with automation, as the X server shows it)"
+node bench/look_check.mjs build/bench-automation/bench/quarrow_bench_app build/bench-look
 
 echo
 echo "Bridge round trip (release build with automation, through WebKitWebDriver)"
