@@ -10,8 +10,7 @@ export function ratioToGoal(ratio, goal) {
   return `${ratio.toFixed(2)} x baseline (goal <= ${goal.toFixed(2)}, ${ratio <= goal ? 'met' : 'over'})`;
 }
 
-/** Megabytes (2^20 bytes) beside a goal in megabytes. */
-export function megabytesToGoal(bytes, goalMb) {
-  const mb = bytes / 1048576;
-  return `${mb.toFixed(0)} MB (goal <= ${goalMb} MB, ${mb <= goalMb ? 'met' : 'over'})`;
+/** "met" or "over": whether `bytes` is at most `goalMb` megabytes (2^20 bytes). */
+export function met(bytes, goalMb) {
+  return bytes / 1048576 <= goalMb ? 'met' : 'over';
 }

@@ -1,5 +1,6 @@
 // Memory: the PSS of all of a program's processes (the host and the WebKit processes it starts),
-// read once it has settled. The app at the sign-in card (cold start probe build), the app at the
+// and their pages counted once, which other programs on the machine do not change (see
+// process_memory.mjs), read once they have settled. The app at the sign-in card (cold start probe build), the app at the
 // card and signed in at full size (a WebDriver build signed in to the demo service through its
 // form), and the baseline window at the card's size and at full size; each with every drawing
 // setting (render_settings.mjs), and the app at the card with the other cache models. Run inside tests/support/with-secret-service.sh: signing in saves the session.
@@ -17,7 +18,7 @@ import { startDriver } from '../tests/support/webdriver.mjs';
 import { windowGeometry } from '../tests/support/x11.mjs';
 import { SCREEN, startBenchDesktop } from './bench_desktop.mjs';
 import { startToFirstCall } from './first_call.mjs';
-import { megabytesToGoal } from './figures.mjs';
+import { met } from './figures.mjs';
 import { settledTreeMemory } from './process_memory.mjs';
 import { RENDER_SETTINGS } from './render_settings.mjs';
 
@@ -63,7 +64,7 @@ function byProcess(reading) {
 function line(label, reading, { baseline: base, goalMb } = {}) {
   const cells = [label.padEnd(36), mb(reading.bytes).padStart(7), mb(reading.onceBytes).padStart(9)];
   if (base) cells.push(`${(reading.onceBytes / base.onceBytes).toFixed(2)} x baseline`);
-  if (goalMb) cells.push(`PSS ${megabytesToGoal(reading.bytes, goalMb)}`);
+  if (goalMb) cells.push(`goal <= ${goalMb} MB: PSS ${met(reading.bytes, goalMb)}, counted once ${met(reading.onceBytes, goalMb)}`);
   if (!reading.settled) cells.push('(still changing after 20 s)');
   return `  ${cells.join('  ')}\n    by process (PSS): ${byProcess(reading)}`;
 }

@@ -40,7 +40,7 @@ echo "Memory of all the app's processes (release builds), beside the baseline wi
 tests/support/with-secret-service.sh node bench/memory.mjs build/release/bench/quarrow_cold_start_probe \
   build/release/bench/quarrow_baseline_window build/bench-automation/bench/quarrow_bench_app \
   build/bench-automation/demo/quarrow-demo-service "$bench_api_url" "$bench_ca" "$memory_runs" \
-  2> >(grep -v -E '^(dbus-daemon\[|SpiRegistry)' >&2)
+  2> >(grep -v '^dbus-daemon\[' >&2) | grep -v '^SpiRegistry daemon'
 
 echo
 echo "Look of the sign-in card with each drawing setting (release build with automation, as the X server shows it)"
