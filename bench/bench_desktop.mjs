@@ -1,8 +1,9 @@
 // The desktop every benchmark runs its windows in: a private Xvfb of one fixed size, a private D-Bus
-// session and a fresh home. Its `stop` ends every process the benchmark started
-// (tests/support/processes.mjs) and removes the home.
+// session and a fresh home, whose GTK settings stop the text caret from blinking (so that a window
+// that holds still on screen has finished drawing). Its `stop` ends every process the benchmark
+// started (tests/support/processes.mjs) and removes the home.
 
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startDbusSession } from '../tests/support/dbus_session.mjs';
@@ -13,12 +14,16 @@ import { startXvfb } from '../tests/support/xvfb.mjs';
 export const SCREEN = { width: 1440, height: 900 };
 
 /**
- * Environment for the programs under test: `{ env, display, home, stop() }`. With `framebufferFolder`
- * the X server keeps its screen there (tests/support/xvfb.mjs).
+ * Environment for the programs under test: `{ env, display, home, framebufferFolder, stop() }`.
+ * With `framebuffer`, the X server keeps its screen in `framebufferFolder` (tests/support/xvfb.mjs).
  */
-export async function startBenchDesktop({ withBus = true, framebufferFolder } = {}) {
+export async function startBenchDesktop({ withBus = true, framebuffer = false } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'quarrow-bench-'));
   try {
+    mkdirSync(join(home, 'config', 'gtk-3.0'), { recursive: true });
+    writeFileSync(join(home, 'config', 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-cursor-blink=false\n');
+    const framebufferFolder = framebuffer ? join(home, 'framebuffer') : undefined;
+    if (framebufferFolder) mkdirSync(framebufferFolder);
     const xvfb = await startXvfb({ ...SCREEN, framebufferFolder });
     const env = {
       PATH: process.env.PATH,
@@ -35,6 +40,7 @@ export async function startBenchDesktop({ withBus = true, framebufferFolder } = 
       env,
       display: xvfb.display,
       home,
+      framebufferFolder,
       async stop() {
         await stopEverything();
         rmSync(home, { recursive: true, force: true });

@@ -1,13 +1,18 @@
-// Cold start: from starting the process to the page's first bridge call reaching the host, for the
-// app (its cold start probe build) and for the baseline window, with each drawing setting
-// (render_settings.mjs), and the baseline turning acceleration off only for a software GL renderer.
-// Runs alternate between them, so that a change in the machine's load touches all of them alike.
+// Cold start: from starting the process to the page's first bridge call reaching the host, and to
+// the window's final look on screen (its last change before it holds still for 3 s, the app's
+// entrance animation included), for the app (its cold start probe build) and for the baseline
+// window, with each drawing setting (render_settings.mjs), and the baseline turning acceleration off
+// only for a software GL renderer. Runs alternate between them, so that a change in the machine's
+// load touches all of them alike.
 // Usage: node cold_start.mjs <quarrow_cold_start_probe> <quarrow_baseline_window> [runs]
 
 import { startBenchDesktop, SCREEN } from './bench_desktop.mjs';
 import { startToFirstCall } from './first_call.mjs';
 import { median, ratioToGoal } from './figures.mjs';
+import { lastChangeBeforeStill } from './on_screen.mjs';
 import { RENDER_SETTINGS } from './render_settings.mjs';
+import { waitFor } from '../tests/support/wait.mjs';
+import { windowGeometry } from '../tests/support/x11.mjs';
 
 const [probe, baseline, runsArgument = '10'] = process.argv.slice(2);
 if (!baseline) {
@@ -17,19 +22,28 @@ if (!baseline) {
 const runs = Number(runsArgument);
 const COLD_START_GOAL = 1.1; // at most this many times the baseline's, same drawing setting
 
+const BASELINE = { program: 'baseline', command: baseline, title: 'Baseline' };
+const APP = { program: 'app', command: probe, title: 'Quarrow', args: [] };
 const subjects = RENDER_SETTINGS.flatMap((setting) => [
-  { setting: setting.name, program: 'baseline', command: baseline, args: setting.baselineArgs, env: setting.baselineEnv },
-  { setting: setting.name, program: 'app', command: probe, args: [], env: setting.appEnv },
-]).concat([
-  { setting: 'software GL off', program: 'baseline', command: baseline, args: ['--acceleration', 'software-off'], env: {} },
-]);
+  { ...BASELINE, setting: setting.name, args: setting.baselineArgs, env: setting.baselineEnv },
+  { ...APP, setting: setting.name, env: setting.appEnv },
+]).concat([{ ...BASELINE, setting: 'software GL off', args: ['--acceleration', 'software-off'], env: {} }]);
 
-const desktop = await startBenchDesktop();
+const desktop = await startBenchDesktop({ framebuffer: true });
 try {
   const measure = async (subject) => {
     const started = await startToFirstCall(subject.command, subject.args, { ...desktop.env, ...subject.env });
-    await started.program.stop();
-    return started;
+    try {
+      const window = await waitFor(`the ${subject.title} window`, async () => {
+        const geometry = await windowGeometry(desktop.display, subject.title);
+        return geometry?.viewable && geometry;
+      });
+      const { lastChangeNs, still } = await lastChangeBeforeStill(desktop.framebufferFolder, window);
+      if (!still) throw new Error(`the ${subject.title} window did not hold still within 20 s`);
+      return { ...started, onScreenMs: Number(lastChangeNs - started.startNs) / 1e6 };
+    } finally {
+      await started.program.stop();
+    }
   };
   // The first start also starts the session's accessibility bus, which a desktop already runs.
   await measure(subjects[0]);
@@ -44,16 +58,19 @@ try {
     return { median: median(values), min: values[0], max: values.at(-1) };
   };
   console.log(`${runs} runs each, window ${SCREEN.width}x${SCREEN.height} screen; medians (min-max)`);
-  for (const { name } of RENDER_SETTINGS) {
-    const of = (program) => samples.get(subjects.find((s) => s.setting === name && s.program === program));
-    const base = summary(of('baseline'), (s) => s.firstCallMs);
-    const app = summary(of('app'), (s) => s.firstCallMs);
-    console.log(`${name.padEnd(16)} baseline ${ms(base.median)} (${ms(base.min)}-${ms(base.max)}),` +
-      ` app ${ms(app.median)} (${ms(app.min)}-${ms(app.max)}): ${ratioToGoal(app.median / base.median, COLD_START_GOAL)}`);
+  for (const [figure, read] of [['first bridge call', (s) => s.firstCallMs], ['final look on screen', (s) => s.onScreenMs]]) {
+    console.log(`to the ${figure}:`);
+    for (const { name } of RENDER_SETTINGS) {
+      const of = (program) => samples.get(subjects.find((s) => s.setting === name && s.program === program));
+      const base = summary(of('baseline'), read);
+      const app = summary(of('app'), read);
+      console.log(`  ${name.padEnd(16)} baseline ${ms(base.median)} (${ms(base.min)}-${ms(base.max)}),` +
+        ` app ${ms(app.median)} (${ms(app.min)}-${ms(app.max)}): ${ratioToGoal(app.median / base.median, COLD_START_GOAL)}`);
+    }
+    const softwareOff = summary(samples.get(subjects.at(-1)), read);
+    console.log(`  baseline turning acceleration off only for a software GL renderer ${ms(softwareOff.median)}` +
+      ` (${ms(softwareOff.min)}-${ms(softwareOff.max)})`);
   }
-  const softwareOff = summary(samples.get(subjects.at(-1)), (s) => s.firstCallMs);
-  console.log(`baseline turning acceleration off only for a software GL renderer ${ms(softwareOff.median)}` +
-    ` (${ms(softwareOff.min)}-${ms(softwareOff.max)})`);
 
   console.log('where the time goes, medians: start to navigation | navigation to document loaded,' +
     ' to first render, to first call');

@@ -8,9 +8,10 @@ const FIRST_CALL = /first-call-monotonic-ns (\d+)\n/;
 const PAGE_TIMINGS = /page-timings-monotonic-ns (\d+) (\{.*\})\n/;
 
 /**
- * Starts `command` and resolves once both reports are in: `{ program, firstCallMs, navigationStartMs,
- * timings }`, times in milliseconds from just before the spawn. `timings` are the page's own
- * (milliseconds from its navigation start). The caller stops `program`.
+ * Starts `command` and resolves once both reports are in: `{ program, startNs, firstCallMs,
+ * navigationStartMs, timings }`, times in milliseconds from `startNs` (CLOCK_MONOTONIC), just before
+ * the spawn. `timings` are the page's own (milliseconds from its navigation start). The caller stops
+ * `program`.
  */
 export async function startToFirstCall(command, args, env) {
   const start = process.hrtime.bigint(); // CLOCK_MONOTONIC, like the reports
@@ -29,6 +30,7 @@ export async function startToFirstCall(command, args, env) {
         const timings = JSON.parse(pageTimings[2]);
         resolve({
           program,
+          startNs: start,
           firstCallMs: sinceStart(firstCall[1]),
           navigationStartMs: sinceStart(pageTimings[1]) - timings.renderedMs,
           timings,

@@ -5,15 +5,14 @@
 // PPM files.
 // Usage: node look_check.mjs <quarrow_bench_app built with QUARROW_AUTOMATION> <output folder>
 
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { readView } from '../tests/fullstack/app_page.mjs';
 import { waitFor } from '../tests/support/wait.mjs';
 import { startDriver } from '../tests/support/webdriver.mjs';
 import { windowGeometry } from '../tests/support/x11.mjs';
 import { startBenchDesktop } from './bench_desktop.mjs';
-import { readScreenRegion, writePpm } from './framebuffer.mjs';
+import { readScreenRegion, samePixels, writePpm } from './framebuffer.mjs';
 import { RENDER_SETTINGS } from './render_settings.mjs';
 
 const [benchApp, outputFolder] = process.argv.slice(2);
@@ -85,15 +84,15 @@ async function stillCapture(framebufferFolder, region) {
   let sameSince = Date.now();
   return waitFor('the window to stop moving', () => {
     const current = readScreenRegion(framebufferFolder, region);
-    if (Buffer.compare(Buffer.from(current.rgb), Buffer.from(previous.rgb)) !== 0) sameSince = Date.now();
+    if (!samePixels(current, previous)) sameSince = Date.now();
     previous = current;
     return Date.now() - sameSince >= 3000 && current;
   }, { timeoutMs: 30_000, intervalMs: 100 });
 }
 
 mkdirSync(outputFolder, { recursive: true });
-const framebufferFolder = mkdtempSync(join(tmpdir(), 'quarrow-bench-framebuffer-'));
-const desktop = await startBenchDesktop({ withBus: false, framebufferFolder });
+const desktop = await startBenchDesktop({ withBus: false, framebuffer: true });
+const { framebufferFolder } = desktop;
 try {
   const captures = {};
   for (const setting of RENDER_SETTINGS) {
@@ -109,7 +108,6 @@ try {
         return geometry?.viewable && geometry;
       });
       const region = { x: window.x, y: window.y, width: window.width, height: window.height };
-      await session.execute('document.activeElement?.blur();'); // no blinking caret
       const card = await stillCapture(framebufferFolder, region);
       await session.executeAsync(ADD_FIXTURE);
       const fixture = await stillCapture(framebufferFolder, region);
@@ -135,5 +133,4 @@ try {
   console.log(`images in ${outputFolder}`);
 } finally {
   await desktop.stop();
-  rmSync(framebufferFolder, { recursive: true, force: true });
 }
