@@ -39,8 +39,7 @@ try {
         return geometry?.viewable && geometry;
       });
       const { lastChangeNs, still } = await lastChangeBeforeStill(desktop.framebufferFolder, window);
-      if (!still) throw new Error(`the ${subject.title} window did not hold still within 20 s`);
-      return { ...started, onScreenMs: Number(lastChangeNs - started.startNs) / 1e6 };
+      return { ...started, onScreenMs: Number(lastChangeNs - started.startNs) / 1e6, still };
     } finally {
       await started.program.stop();
     }
@@ -57,7 +56,12 @@ try {
     const values = list.map(read).sort((a, b) => a - b);
     return { median: median(values), min: values[0], max: values.at(-1) };
   };
-  console.log(`${runs} runs each, window ${SCREEN.width}x${SCREEN.height} screen; medians (min-max)`);
+  console.log(`${runs} runs each, screen ${SCREEN.width}x${SCREEN.height}; medians (min-max)`);
+  const restless = subjects.filter((subject) => samples.get(subject).some((sample) => !sample.still));
+  for (const subject of restless) {
+    const count = samples.get(subject).filter((sample) => !sample.still).length;
+    console.log(`${subject.program} ${subject.setting}: ${count} runs did not hold still on screen within 20 s`);
+  }
   for (const [figure, read] of [['first bridge call', (s) => s.firstCallMs], ['final look on screen', (s) => s.onScreenMs]]) {
     console.log(`to the ${figure}:`);
     for (const { name } of RENDER_SETTINGS) {
