@@ -65,7 +65,7 @@ echo
 echo "Trading answer pass-through (release build)"
 build/release/bench/quarrow_passthrough_bench
 
-if [[ -x bench/chart/run.sh || -f bench/chart/run.sh ]]; then
+if [[ -f bench/chart/run.sh ]]; then
   echo
   echo "Chart"
   bash bench/chart/run.sh
