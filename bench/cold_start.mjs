@@ -1,75 +1,90 @@
-// Cold start: from starting the process to the page's first bridge call reaching the host, over
-// several runs under a private Xvfb. The probe build (quarrow_cold_start_probe) prints the
-// CLOCK_MONOTONIC time of that call; the start is read from the same clock just before the spawn.
-// Usage: node cold_start.mjs <quarrow_cold_start_probe> [runs]
+// Cold start: from starting the process to the page's first bridge call reaching the host, and to
+// the window's final look on screen (its last change before it holds still for 3 s, the app's
+// entrance animation included), for the app (its cold start probe build) and for the baseline
+// window, with each drawing setting (render_settings.mjs), and the baseline turning acceleration off
+// only for a software GL renderer. Runs alternate between them, so that a change in the machine's
+// load touches all of them alike.
+// Usage: node cold_start.mjs <quarrow_cold_start_probe> <quarrow_baseline_window> [runs]
 
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { startGroup, stopEverything } from '../tests/support/processes.mjs';
-import { startXvfb } from '../tests/support/xvfb.mjs';
-import { startDbusSession } from '../tests/support/dbus_session.mjs';
+import { startBenchDesktop, SCREEN } from './bench_desktop.mjs';
+import { startToFirstCall } from './first_call.mjs';
+import { median, ratioToGoal } from './figures.mjs';
+import { lastChangeBeforeStill } from './on_screen.mjs';
+import { RENDER_SETTINGS } from './render_settings.mjs';
+import { waitFor } from '../tests/support/wait.mjs';
+import { windowGeometry } from '../tests/support/x11.mjs';
 
-const [probe, runsArgument = '10'] = process.argv.slice(2);
-if (!probe) {
-  console.error('usage: node cold_start.mjs <quarrow_cold_start_probe> [runs]');
+const [probe, baseline, runsArgument = '10'] = process.argv.slice(2);
+if (!baseline) {
+  console.error('usage: node cold_start.mjs <quarrow_cold_start_probe> <quarrow_baseline_window> [runs]');
   process.exit(2);
 }
 const runs = Number(runsArgument);
-const timeoutMs = 30_000;
+const COLD_START_GOAL = 1.1; // at most this many times the baseline's, same drawing setting
 
-// Starts the probe and resolves with the milliseconds from just before the spawn to the first call.
-async function measureOnce(env) {
-  const start = process.hrtime.bigint(); // CLOCK_MONOTONIC, like the probe's report
-  const app = startGroup(probe, [], { env });
-  try {
-    const reported = await new Promise((resolve, reject) => {
-      let text = '';
-      const timer = setTimeout(() => reject(new Error(`no first call within ${timeoutMs} ms:\n${app.output()}`)), timeoutMs);
-      app.child.stdout.on('data', (chunk) => {
-        text += chunk.toString();
-        const match = text.match(/first-call-monotonic-ns (\d+)\n/);
-        if (match) {
-          clearTimeout(timer);
-          resolve(BigInt(match[1]));
-        }
-      });
-      app.exited.then(({ code, signal }) => {
-        clearTimeout(timer);
-        reject(new Error(`the probe exited (${signal ?? code}) before the first call:\n${app.output()}`));
-      });
-    });
-    return Number(reported - start) / 1e6;
-  } finally {
-    await app.stop();
-  }
-}
+const BASELINE = { program: 'baseline', command: baseline, title: 'Baseline' };
+const APP = { program: 'app', command: probe, title: 'Quarrow', args: [] };
+const subjects = RENDER_SETTINGS.flatMap((setting) => [
+  { ...BASELINE, setting: setting.name, args: setting.baselineArgs, env: setting.baselineEnv },
+  { ...APP, setting: setting.name, env: setting.appEnv },
+]).concat([{ ...BASELINE, setting: 'software GL off', args: ['--acceleration', 'software-off'], env: {} }]);
 
-const home = mkdtempSync(join(tmpdir(), 'quarrow-bench-'));
+const desktop = await startBenchDesktop({ framebuffer: true });
 try {
-  const xvfb = await startXvfb();
-  const bus = await startDbusSession();
-  const env = {
-    PATH: process.env.PATH,
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, 'config'),
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    DISPLAY: xvfb.display,
-    GDK_BACKEND: 'x11',
-    DBUS_SESSION_BUS_ADDRESS: bus.address,
+  const measure = async (subject) => {
+    const started = await startToFirstCall(subject.command, subject.args, { ...desktop.env, ...subject.env });
+    try {
+      const window = await waitFor(`the ${subject.title} window`, async () => {
+        const geometry = await windowGeometry(desktop.display, subject.title);
+        return geometry?.viewable && geometry;
+      });
+      const { lastChangeNs, still } = await lastChangeBeforeStill(desktop.framebufferFolder, window);
+      return { ...started, onScreenMs: Number(lastChangeNs - started.startNs) / 1e6, still };
+    } finally {
+      await started.program.stop();
+    }
   };
   // The first start also starts the session's accessibility bus, which a desktop already runs.
-  const warmUp = await measureOnce(env);
-  const times = [];
-  for (let run = 0; run < runs; run += 1) times.push(await measureOnce(env));
-  const sorted = [...times].sort((a, b) => a - b);
-  const median = (sorted[Math.floor((sorted.length - 1) / 2)] + sorted[Math.ceil((sorted.length - 1) / 2)]) / 2;
-  const format = (ms) => `${ms.toFixed(0)} ms`;
-  console.log(`cold start to the first bridge call over ${runs} runs: median ${format(median)} (goal <= 400 ms),` +
-    ` min ${format(sorted[0])}, max ${format(sorted.at(-1))}; first start ${format(warmUp)} (not counted)`);
-  console.log(`runs: ${times.map(format).join(', ')}`);
+  await measure(subjects[0]);
+  const samples = new Map(subjects.map((subject) => [subject, []]));
+  for (let run = 0; run < runs; run += 1) {
+    for (const subject of subjects) samples.get(subject).push(await measure(subject));
+  }
+
+  const ms = (value) => `${value.toFixed(0)} ms`;
+  const summary = (list, read) => {
+    const values = list.map(read).sort((a, b) => a - b);
+    return { median: median(values), min: values[0], max: values.at(-1) };
+  };
+  console.log(`${runs} runs each, screen ${SCREEN.width}x${SCREEN.height}; medians (min-max)`);
+  const restless = subjects.filter((subject) => samples.get(subject).some((sample) => !sample.still));
+  for (const subject of restless) {
+    const count = samples.get(subject).filter((sample) => !sample.still).length;
+    console.log(`${subject.program} ${subject.setting}: ${count} runs did not hold still on screen within 20 s`);
+  }
+  for (const [figure, read] of [['first bridge call', (s) => s.firstCallMs], ['final look on screen', (s) => s.onScreenMs]]) {
+    console.log(`to the ${figure}:`);
+    for (const { name } of RENDER_SETTINGS) {
+      const of = (program) => samples.get(subjects.find((s) => s.setting === name && s.program === program));
+      const base = summary(of('baseline'), read);
+      const app = summary(of('app'), read);
+      console.log(`  ${name.padEnd(16)} baseline ${ms(base.median)} (${ms(base.min)}-${ms(base.max)}),` +
+        ` app ${ms(app.median)} (${ms(app.min)}-${ms(app.max)}): ${ratioToGoal(app.median / base.median, COLD_START_GOAL)}`);
+    }
+    const softwareOff = summary(samples.get(subjects.at(-1)), read);
+    console.log(`  baseline turning acceleration off only for a software GL renderer ${ms(softwareOff.median)}` +
+      ` (${ms(softwareOff.min)}-${ms(softwareOff.max)})`);
+  }
+
+  console.log('where the time goes, medians: start to navigation | navigation to document loaded,' +
+    ' to first render, to first call');
+  for (const subject of subjects) {
+    const list = samples.get(subject);
+    const at = (read) => ms(summary(list, read).median);
+    console.log(`  ${subject.program.padEnd(8)} ${subject.setting.padEnd(16)}` +
+      ` ${at((s) => s.navigationStartMs)} | ${at((s) => s.timings.documentEndMs ?? s.timings.renderedMs)},` +
+      ` ${at((s) => s.timings.renderedMs)}, ${at((s) => s.firstCallMs - s.navigationStartMs)}`);
+  }
 } finally {
-  await stopEverything();
-  rmSync(home, { recursive: true, force: true });
+  await desktop.stop();
 }

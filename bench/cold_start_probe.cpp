@@ -3,7 +3,8 @@
 // so that the host's own code is unchanged. It adds one page script that makes a bridge call as
 // soon as the interface has rendered (in case the page makes none of its own by then), and prints
 // the CLOCK_MONOTONIC time at which the page's first message, whichever it is, reaches the host's
-// message handler, where jsc_value_is_string is the handler's first call.
+// message handler, where jsc_value_is_string is the handler's first call. The same script posts
+// the page's own timings to a handler of the probe's, printed as `page-timings <json>`.
 
 #include <webkit2/webkit2.h>
 
@@ -11,15 +12,31 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
+constexpr const char* kTimingsHandler = "quarrowBenchTimings";
+
+// Times are milliseconds since the page's navigation started (performance.now()).
 constexpr const char* kFirstCallScript = R"js((() => {
   const rendered = () => document.getElementById('root')?.firstElementChild != null;
   const observer = new MutationObserver(() => {
     if (!rendered()) return;
     observer.disconnect();
+    const renderedMs = performance.now();
     window.quarrowHost.invoke('app:version');
+    const [navigation] = performance.getEntriesByType('navigation');
+    const resources = performance.getEntriesByType('resource').map((entry) => ({
+      name: entry.name.replace(/^.*\//, ''),
+      startMs: entry.startTime,
+      endMs: entry.responseEnd,
+    }));
+    window.webkit.messageHandlers.quarrowBenchTimings.postMessage(JSON.stringify({
+      renderedMs,
+      documentEndMs: navigation?.responseEnd,
+      resources,
+    }));
   });
   observer.observe(document, { childList: true, subtree: true });
 })();)js";
@@ -27,13 +44,21 @@ constexpr const char* kFirstCallScript = R"js((() => {
 bool first_call_script_added = false;
 bool first_call_seen = false;
 
-void report_first_call() {
+void write_line(const std::string& line) {
+  if (write(STDOUT_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
+}
+
+long long monotonic_ns() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  char line[64];
-  int length = std::snprintf(line, sizeof line, "first-call-monotonic-ns %lld\n",
-                             static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec);
-  if (write(STDOUT_FILENO, line, static_cast<size_t>(length)) != length) _exit(1);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+void on_timings(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  long long received = monotonic_ns();
+  gchar* timings = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  write_line("page-timings-monotonic-ns " + std::to_string(received) + " " + timings + "\n");
+  g_free(timings);
 }
 
 }  // namespace
@@ -48,6 +73,9 @@ void __wrap_webkit_user_content_manager_add_script(WebKitUserContentManager* man
   __real_webkit_user_content_manager_add_script(manager, script);
   if (first_call_script_added) return;
   first_call_script_added = true;
+  webkit_user_content_manager_register_script_message_handler(manager, kTimingsHandler);
+  std::string signal = std::string("script-message-received::") + kTimingsHandler;
+  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_timings), nullptr);
   WebKitUserScript* probe = webkit_user_script_new(kFirstCallScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   __real_webkit_user_content_manager_add_script(manager, probe);
@@ -57,7 +85,7 @@ void __wrap_webkit_user_content_manager_add_script(WebKitUserContentManager* man
 gboolean __wrap_jsc_value_is_string(JSCValue* value) {
   if (!first_call_seen) {
     first_call_seen = true;
-    report_first_call();
+    write_line("first-call-monotonic-ns " + std::to_string(monotonic_ns()) + "\n");
   }
   return __real_jsc_value_is_string(value);
 }

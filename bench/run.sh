@@ -1,24 +1,50 @@
 #!/usr/bin/env bash
-# Builds the release app and prints the benchmark figures beside their goals:
-# cold start, bridge round trip, executable size and trading answer pass-through. Figures only; nothing here passes or fails.
-#   COLD_START_RUNS (default 10), ROUND_TRIP_CALLS (default 10000)
+# Builds the release app and the benchmark programs and prints the figures beside their goals: cold
+# start and memory beside the baseline window with each drawing setting, the look with each setting
+# (images in build/bench-look), bridge round trip, executable size and trading answer pass-through,
+# then the chart's benchmarks when bench/chart/run.sh exists. Every program runs on a
+# private Xvfb and D-Bus session and is stopped with everything it started. Figures only; nothing
+# here passes or fails.
+#   COLD_START_RUNS (default 10), MEMORY_RUNS (default 3), ROUND_TRIP_CALLS (default 10000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cold_start_runs=${COLD_START_RUNS:-10}
+memory_runs=${MEMORY_RUNS:-3}
 round_trip_calls=${ROUND_TRIP_CALLS:-10000}
+# The WebDriver build signs in to a demo service on this port, apart from the demo's and the tests'.
+bench_api_url=https://127.0.0.1:47445/
+bench_ca=build/bench-ca
 
-echo "Building the release app and the cold start probe..."
+echo "Building the release app, the cold start probe and the baseline window..."
 cmake --preset release >/dev/null
-cmake --build --preset release --target quarrow quarrow_cold_start_probe quarrow_passthrough_bench >/dev/null
-# WebDriver drives only an automation build; otherwise the same release settings.
+cmake --build --preset release --target quarrow quarrow_cold_start_probe quarrow_baseline_window \
+  quarrow_passthrough_bench >/dev/null
+# WebDriver drives only an automation build; otherwise the same release settings, against the demo service.
+bash demo/make-demo-ca.sh "$bench_ca" >/dev/null
 cmake -S . -B build/bench-automation -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARROW_AUTOMATION=ON \
-  -DQUARROW_BUILD_TESTS=OFF >/dev/null
-cmake --build build/bench-automation --target quarrow >/dev/null
+  -DQUARROW_BUILD_TESTS=OFF -DQUARROW_API_URL="$bench_api_url" -DQUARROW_EXTRA_ROOT_CA="$PWD/$bench_ca/ca.pem" >/dev/null
+cmake --build build/bench-automation --target quarrow quarrow_bench_app quarrow-demo-service >/dev/null
 
 echo
-echo "Cold start (release build, private Xvfb 1920x1080 and D-Bus session)"
-node bench/cold_start.mjs build/release/bench/quarrow_cold_start_probe "$cold_start_runs"
+echo "Machine: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg), WebKitGTK $(pkg-config --modversion webkit2gtk-4.1)"
+
+echo
+echo "Cold start to the first bridge call (release build), beside the baseline window"
+node bench/cold_start.mjs build/release/bench/quarrow_cold_start_probe build/release/bench/quarrow_baseline_window \
+  "$cold_start_runs"
+
+echo
+echo "Memory of all the app's processes (release builds), beside the baseline window"
+# Signing in saves the session: a private Secret Service.
+tests/support/with-secret-service.sh node bench/memory.mjs build/release/bench/quarrow_cold_start_probe \
+  build/release/bench/quarrow_baseline_window build/bench-automation/bench/quarrow_bench_app \
+  build/bench-automation/demo/quarrow-demo-service "$bench_api_url" "$bench_ca" "$memory_runs" \
+  2> >(grep -v '^dbus-daemon\[' >&2) | grep -v '^SpiRegistry daemon'
+
+echo
+echo "Look of the sign-in card with each drawing setting (release build with automation, as the X server shows it)"
+node bench/look_check.mjs build/bench-automation/bench/quarrow_bench_app build/bench-look
 
 echo
 echo "Bridge round trip (release build with automation, through WebKitWebDriver)"
@@ -38,3 +64,9 @@ done
 echo
 echo "Trading answer pass-through (release build)"
 build/release/bench/quarrow_passthrough_bench
+
+if [[ -f bench/chart/run.sh ]]; then
+  echo
+  echo "Chart"
+  bash bench/chart/run.sh
+fi

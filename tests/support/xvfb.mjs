@@ -1,9 +1,12 @@
 // A private X server: Xvfb on the first free display, which it reports once it accepts clients.
+// With `framebufferFolder`, the screen is also kept there as the XWD file Xvfb_screen0, which shows
+// what the server shows at any moment.
 
 import { startGroup } from './processes.mjs';
 
-export async function startXvfb({ width = 1920, height = 1080 } = {}) {
-  const server = startGroup('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
+export async function startXvfb({ width = 1920, height = 1080, framebufferFolder } = {}) {
+  const framebuffer = framebufferFolder === undefined ? [] : ['-fbdir', framebufferFolder];
+  const server = startGroup('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', ...framebuffer], {
     extraFds: 1,
   });
   await server.started;

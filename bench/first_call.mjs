@@ -1,0 +1,48 @@
+// Starts a window program that reports its page's first call (the cold start probe build of the app
+// or the baseline window) and waits for that report.
+
+import { startGroup } from '../tests/support/processes.mjs';
+
+const TIMEOUT_MS = 30_000;
+const FIRST_CALL = /first-call-monotonic-ns (\d+)\n/;
+const PAGE_TIMINGS = /page-timings-monotonic-ns (\d+) (\{.*\})\n/;
+
+/**
+ * Starts `command` and resolves once both reports are in: `{ program, startNs, firstCallMs,
+ * navigationStartMs, timings }`, times in milliseconds from `startNs` (CLOCK_MONOTONIC), just before
+ * the spawn. `timings` are the page's own (milliseconds from its navigation start). The caller stops
+ * `program`.
+ */
+export async function startToFirstCall(command, args, env) {
+  const start = process.hrtime.bigint(); // CLOCK_MONOTONIC, like the reports
+  const program = startGroup(command, args, { env });
+  const sinceStart = (ns) => Number(BigInt(ns) - start) / 1e6;
+  try {
+    return await new Promise((resolve, reject) => {
+      let text = '';
+      const timer = setTimeout(() => reject(new Error(`no first call within ${TIMEOUT_MS} ms:\n${program.output()}`)), TIMEOUT_MS);
+      program.child.stdout.on('data', (chunk) => {
+        text += chunk.toString();
+        const firstCall = text.match(FIRST_CALL);
+        const pageTimings = text.match(PAGE_TIMINGS);
+        if (!firstCall || !pageTimings) return;
+        clearTimeout(timer);
+        const timings = JSON.parse(pageTimings[2]);
+        resolve({
+          program,
+          startNs: start,
+          firstCallMs: sinceStart(firstCall[1]),
+          navigationStartMs: sinceStart(pageTimings[1]) - timings.renderedMs,
+          timings,
+        });
+      });
+      program.exited.then(({ code, signal }) => {
+        clearTimeout(timer);
+        reject(new Error(`${command} exited (${signal ?? code}) before its first call:\n${program.output()}`));
+      });
+    });
+  } catch (error) {
+    await program.stop();
+    throw error;
+  }
+}
