@@ -39,6 +39,10 @@ function loadContract() {
       if (!(base in argumentTypes)) fail(`${entry.name}: argument ${key} has the unknown type ${base}`);
     }
   }
+  const { width, height } = contract.signInWindow ?? {};
+  if (!Number.isInteger(width) || !Number.isInteger(height) || width <= 0 || height <= 0) {
+    fail('signInWindow needs a positive integer width and height');
+  }
   for (const event of contract.events) {
     if (!/^[a-z]+:[a-z][a-z0-9_]*$/.test(event.name)) fail(`event ${event.name} is not a prefixed snake_case name`);
   }
@@ -93,6 +97,10 @@ function cppHeader(contract) {
 
 namespace quarrow::contract {
 
+// The window's size in logical pixels when it opens and while it shows the sign-in card.
+inline constexpr int kSignInWindowWidth = ${contract.signInWindow.width};
+inline constexpr int kSignInWindowHeight = ${contract.signInWindow.height};
+
 // Each call's arguments, decoded in the listed order by ArgumentReader, and whether its failure\n// value is a CommandError ({message, retryable}) rather than plain text.
 ${records.join('\n')}
 // The commands, answered by the host's command table.
@@ -137,6 +145,9 @@ function tsModule(contract) {
   const imports = [...recordNames].sort();
   return `${generatedNote}
 ${imports.length ? `import type { ${imports.join(', ')} } from './hostRecords';\n` : ''}
+/** The window's size in logical pixels when it opens and while it shows the sign-in card. */
+export const SIGN_IN_WINDOW = { width: ${contract.signInWindow.width}, height: ${contract.signInWindow.height} } as const;
+
 /** The host's commands: arguments, success value and failure value. */
 export interface HostCommands {
 ${commands}}

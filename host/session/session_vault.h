@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "base/version.h"
 
 namespace quarrow {
 
@@ -19,7 +20,7 @@ inline constexpr std::string_view kVaultSaveFailure = "Could not save the sessio
 inline constexpr std::string_view kVaultReplaceFailure = "Could not replace the saved session securely: ";
 inline constexpr std::string_view kVaultRemoveFailure = "Could not remove the saved session: ";
 
-inline constexpr std::string_view kVaultService = "com.vornhalt.quarrow";
+inline constexpr std::string_view kVaultService = kAppId;
 inline constexpr std::string_view kVaultAccount = "refresh-token";
 // At most 1,280 UTF-16 code units.
 inline constexpr std::size_t kMaxRefreshTokenBytes = 2560;

@@ -22,15 +22,15 @@
 #include "command/bridge_contract.h"
 #include "shell/app_scheme.h"
 #include "shell/ipc_handler.h"
+#include "shell/render_policy.h"
 #include "shell/window_icon.h"
 #include "shell/window_operations.h"
 
 namespace quarrow {
 namespace {
 
-constexpr int kWindowWidth = 390;
-constexpr int kWindowHeight = 330;
-constexpr const char* kApplicationId = "com.vornhalt.quarrow";
+constexpr int kWindowWidth = contract::kSignInWindowWidth;
+constexpr int kWindowHeight = contract::kSignInWindowHeight;
 
 // How long the process waits, once the window has closed, for commands still running (a refresh
 // that rotated the token must get to store it); commands stalled longer are abandoned.
@@ -84,8 +84,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 WebKitWebContext* create_web_context() {
-  gchar* data_dir = g_build_filename(g_get_user_data_dir(), kApplicationId, nullptr);
-  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), kApplicationId, nullptr);
+  const std::string app_id(kAppId);
+  gchar* data_dir = g_build_filename(g_get_user_data_dir(), app_id.c_str(), nullptr);
+  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), app_id.c_str(), nullptr);
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   g_free(data_dir);
@@ -149,6 +150,7 @@ GtkWidget* create_window() {
 
 Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner, EventQueue& events) {
   if (!gtk_init_check(nullptr, nullptr)) return failed("cannot open the display");
+  prefer_cpu_painting_on_software_gl();
   std::optional<std::string> token = random_bridge_token();
   if (!token) return failed("no random source for the bridge");
 

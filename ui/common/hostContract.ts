@@ -1,6 +1,9 @@
 // Generated from contract/bridge.json by tools/generate_contract.mjs; do not edit.
 import type { AuthUser, BotSettings, ChartData, CommandError, InviteResponse, MonitorInfo, PhysicalPosition, PhysicalSize, Timeframe, TradingSignals, TradingSnapshot } from './hostRecords';
 
+/** The window's size in logical pixels when it opens and while it shows the sign-in card. */
+export const SIGN_IN_WINDOW = { width: 390, height: 330 } as const;
+
 /** The host's commands: arguments, success value and failure value. */
 export interface HostCommands {
   'auth_login': { args: { email: string; password: string }; result: AuthUser; failure: string };

@@ -1,7 +1,8 @@
+import { SIGN_IN_WINDOW } from '../common/hostContract';
 import type { MonitorInfo, PhysicalBounds } from '../common/hostRecords';
 
 /** The compact sign-in window in logical pixels; the host opens the window at this size. */
-export const SIGN_IN_SIZE = { width: 390, height: 330 } as const;
+export const SIGN_IN_SIZE = SIGN_IN_WINDOW;
 /** Length of an animated window move; also the wait that stands in for it in browser preview. */
 export const RESIZE_DURATION_MS = 1120;
 
