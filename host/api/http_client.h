@@ -24,10 +24,10 @@ struct BodySink {
 struct HttpRequest {
   std::string method;  // "GET", "POST", "PUT", ...
   Url url;  // absolute https URL (http is accepted too; redirects only lead to https)
-  std::optional<std::string> bearer_token;  // sensitive: never logged or shown
-  std::optional<std::string> json_body;  // sent with Content-Type: application/json
+  std::optional<std::string> bearer_token{};  // sensitive: never logged or shown
+  std::optional<std::string> json_body{};  // sent with Content-Type: application/json
   // Replaces the client's whole-request time limit for this request.
-  std::optional<std::chrono::milliseconds> time_limit;
+  std::optional<std::chrono::milliseconds> time_limit{};
   BodySink* body_sink = nullptr;  // when set, a 2xx body goes there
 };
 

@@ -18,10 +18,10 @@
 namespace quarrow {
 
 struct UpdaterSettings {
-  std::string feed_url;
-  std::string public_key;  // base64 of the minisign public key's text form
-  std::string running_version;
-  std::filesystem::path executable;  // the program that an installation replaces
+  std::string feed_url{};
+  std::string public_key{};  // base64 of the minisign public key's text form
+  std::string running_version{};
+  std::filesystem::path executable{};  // the program that an installation replaces
   std::uint64_t max_package_bytes = 256ull << 20;
   std::chrono::milliseconds download_time_limit = std::chrono::minutes(15);
   // Chunk reports within this interval are added up into one.
