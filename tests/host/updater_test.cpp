@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "command/host_events.h"
 #include "update/executable_replacement.h"
+#include "update/updater_operations.h"
 #include "update/process_control.h"
 #include "support/gate.h"
 #include "support/loopback_https_server.h"
@@ -330,6 +332,66 @@ TEST_F(UpdaterTest, DownloadsOnlyTheReleaseTheLastCheckFound) {
   EXPECT_FALSE(updater.download("0.3.0", log.sink()));
   EXPECT_EQ(log.entries(), std::vector<std::string>{});
   EXPECT_FALSE(updater.install("0.2.9")) << "nothing downloaded";
+}
+
+class RecordingEvents : public HostEvents {
+ public:
+  void emit(std::string_view event, nlohmann::ordered_json payload) override {
+    std::lock_guard lock(mutex_);
+    emitted_.push_back(std::string(event) + " " + payload.dump());
+  }
+  std::vector<std::string> emitted() {
+    std::lock_guard lock(mutex_);
+    return emitted_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> emitted_;
+};
+
+TEST_F(UpdaterTest, OperationsAnswerThePageAndReportProgressAsEvents) {
+  const std::string package = "#!/bin/sh\necho new\n";
+  publish("0.2.9", package, "version:0.2.9");
+  Updater updater = make_updater();
+  RecordingEvents events;
+  CommandTable table;
+  add_updater_operations(table, updater, events);
+  auto call = [&table](std::string_view name, const nlohmann::json& arguments) {
+    const CommandTable::Handler* handler = table.find(name);
+    EXPECT_NE(handler, nullptr) << name;
+    return handler ? (*handler)(arguments) : CommandOutcome{false, ""};
+  };
+
+  EXPECT_FALSE(call("updater:check", nlohmann::json::object()).ok) << "the time limit is required";
+  const CommandOutcome checked = call("updater:check", {{"timeout", 15000}});
+  ASSERT_TRUE(checked.ok) << checked.json;
+  const auto release = nlohmann::json::parse(checked.json);
+  EXPECT_EQ(release["version"], "0.2.9");
+  EXPECT_EQ(release["currentVersion"], "0.2.8");
+  EXPECT_EQ(release["notes"], "Release notes");
+  EXPECT_EQ(release["date"], "2026-12-01T10:00:00Z");
+  EXPECT_EQ(release["rawJson"]["version"], "0.2.9");
+
+  const CommandOutcome installed = call("updater:download_and_install", {{"version", "0.2.9"}});
+  EXPECT_TRUE(installed.ok) << installed.json;
+  EXPECT_EQ(installed.json, "null");
+  const std::string length = std::to_string(package.size());
+  EXPECT_EQ(events.emitted(), (std::vector<std::string>{
+                                  R"(updater:progress {"kind":"started","contentLength":)" + length + "}",
+                                  R"(updater:progress {"kind":"chunk","chunkLength":)" + length + "}",
+                                  R"(updater:progress {"kind":"finished"})",
+                              }));
+  EXPECT_EQ(read_file(executable_), package);
+
+  const CommandOutcome refused = call("updater:install", {{"version", "0.2.9"}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_TRUE(nlohmann::json::parse(refused.json).is_string()) << "failures are plain text";
+
+  publish("0.2.8", package, "version:0.2.8");
+  const CommandOutcome current = call("updater:check", {{"timeout", 15000}});
+  ASSERT_TRUE(current.ok);
+  EXPECT_EQ(current.json, "null");
 }
 
 TEST(ExecutableReplacement, LeavesTheOldFileWholeWhenWritingFails) {
