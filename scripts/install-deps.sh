@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 debian_packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libgtk-3-dev libwebkit2gtk-4.1-dev libepoxy-dev libcurl4-openssl-dev nlohmann-json3-dev
-  libsecret-1-dev libsodium-dev libbrotli-dev libcpp-httplib-dev libssl-dev openssl
+  libsecret-1-dev libsodium-dev libbrotli-dev libcpp-httplib-dev libssl-dev openssl minisign
   libgtest-dev libgmock-dev libsimdjson-dev
   nodejs
   xvfb xauth x11-utils dbus dbus-x11 gnome-keyring webkit2gtk-driver chromium

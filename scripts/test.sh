@@ -9,6 +9,7 @@ bash scripts/install-deps.sh
 # The test build: debug, with WebDriver automation for the window tests, talking to the demo service
 # on 127.0.0.1:47444 with the local test CA as its extra trusted root (made here, kept across runs).
 bash demo/make-demo-ca.sh build/test-ca
+bash demo/make-demo-updater-key.sh build/test-ca
 cmake --preset test
 cmake --build --preset test
 ctest --preset test

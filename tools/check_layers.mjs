@@ -4,7 +4,7 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 
-const levels = [['base'], ['command', 'api'], ['bridge', 'session'], ['shell', 'trading', 'platform'], ['app']];
+const levels = [['base'], ['command', 'api'], ['bridge', 'session', 'update'], ['shell', 'trading', 'platform'], ['app']];
 const levelOf = new Map(levels.flatMap((folders, level) => folders.map((folder) => [folder, level])));
 
 const root = process.argv[2] ?? join(import.meta.dirname, '..', 'host');

@@ -30,7 +30,7 @@ const char* const kUsage =
     "  --ready-file PATH               written with the port once the service accepts connections\n"
     "  --state-seed N                  seed of market data, trades and signals (default 7)\n"
     "  --access-token-lifetime SECONDS lifetime of access tokens (default 300)\n"
-    "  --release-feed PATH             JSON file served at /v1/releases/latest.json\n"
+    "  --release-feed PATH             JSON file served at /v1/releases/latest.json, with the files beside it\n"
     "  --test-mode                     enable the fault switches and request log under /_test/\n"
     "  --help                          show this text\n";
 

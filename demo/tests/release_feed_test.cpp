@@ -34,5 +34,25 @@ TEST(ReleaseFeed, ServesTheFeedFilesCurrentBytes) {
   EXPECT_EQ(service.http().get("/v1/releases/latest.json").status, 404);
 }
 
+TEST(ReleaseFeed, ServesThePackagesBesideTheFeed) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "quarrow-demo-releases";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "latest.json", std::ios::trunc) << "{}";
+  const std::string package("\x7f" "ELF\0new build", 13);
+  std::ofstream(folder / "quarrow-0.2.9", std::ios::binary | std::ios::trunc) << package;
+  std::ofstream(std::filesystem::path(::testing::TempDir()) / "outside", std::ios::trunc) << "secret";
+  ServiceHarness service({.release_feed = (folder / "latest.json").string()});
+
+  const HttpReply reply = service.http().get("/v1/releases/quarrow-0.2.9");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, package);
+  EXPECT_EQ(reply.headers.find("Content-Type")->second, "application/octet-stream");
+  for (const char* path : {"/v1/releases/missing", "/v1/releases/..%2Foutside", "/v1/releases/../outside",
+                           "/v1/releases/.hidden"}) {
+    EXPECT_EQ(service.http().get(path).status, 404) << path;
+  }
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace quarrow::demo::testing

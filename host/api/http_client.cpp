@@ -25,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxRedirects = 10;
 constexpr std::size_t kMaxIdleHandles = 8;
+constexpr long kStalledDownloadSeconds = 30;
 const std::string kUserAgent = "Quarrow/" + std::string(kVersion);
 
 using ShareLocks = std::array<std::mutex, CURL_LOCK_DATA_LAST>;
@@ -100,9 +101,29 @@ bool is_valid_header_value(std::string_view value) {
 struct Received {
   std::optional<long> status;  // of the final (non-1xx) answer, once its status line arrived
   std::optional<std::string> location;
+  std::optional<std::uint64_t> content_length;
   bool in_header_block = false;
   std::string body;
+  BodySink* sink = nullptr;
+  bool sink_started = false;
+
+  bool streams_body() const { return sink != nullptr && status && *status >= 200 && *status <= 299; }
+  void start_sink() {
+    if (sink_started) return;
+    sink_started = true;
+    sink->start(content_length);
+  }
 };
+
+std::optional<std::uint64_t> parse_content_length(std::string_view value) {
+  if (value.empty() || value.size() > 19) return std::nullopt;
+  std::uint64_t length = 0;
+  for (char digit : value) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    length = length * 10 + static_cast<std::uint64_t>(digit - '0');
+  }
+  return length;
+}
 
 std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
   auto& received = *static_cast<Received*>(user);
@@ -110,20 +131,30 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
   if (const auto status = parse_status_line(line)) {
     received.status = *status >= 200 ? status : std::nullopt;
     received.location.reset();
+    received.content_length.reset();
     received.in_header_block = true;
   } else if (trim_header_space(line).empty()) {
     received.in_header_block = false;
   } else if (received.in_header_block) {
     const auto colon = line.find(':');
-    if (colon != std::string_view::npos && equals_ignoring_ascii_case(line.substr(0, colon), "Location")) {
-      received.location = std::string(trim_header_space(line.substr(colon + 1)));
-    }
+    if (colon == std::string_view::npos) return size * count;
+    const std::string_view name = line.substr(0, colon);
+    const std::string_view value = trim_header_space(line.substr(colon + 1));
+    if (equals_ignoring_ascii_case(name, "Location")) received.location = std::string(value);
+    if (equals_ignoring_ascii_case(name, "Content-Length")) received.content_length = parse_content_length(value);
   }
   return size * count;
 }
 
 std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Received*>(user)->body.append(data, size * count);
+  auto& received = *static_cast<Received*>(user);
+  if (received.streams_body()) {
+    received.start_sink();
+    // Any count other than the one given makes libcurl stop the transfer.
+    if (!received.sink->piece(std::string_view(data, size * count))) return 0;
+  } else {
+    received.body.append(data, size * count);
+  }
   return size * count;
 }
 
@@ -177,6 +208,7 @@ struct Hop {
   const std::string& method;
   const std::string* json_body;  // nullptr: no body
   const std::string* bearer_token;  // nullptr: no Authorization header on this hop
+  BodySink* body_sink;
   Clock::time_point deadline;
 };
 
@@ -268,7 +300,8 @@ Result<void> HttpClient::Transfers::share_caches() {
 }
 
 Result<HttpResponse, TransportFailure> HttpClient::send(const HttpRequest& request) const {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(transfers_->options.total_timeout_ms);
+  const auto deadline =
+      Clock::now() + request.time_limit.value_or(std::chrono::milliseconds(transfers_->options.total_timeout_ms));
   if (request.url.scheme != "https" && request.url.scheme != "http") {
     return failed(TransportFailure{"the request URL is not an absolute http(s) URL"});
   }
@@ -289,6 +322,7 @@ Result<HttpResponse, TransportFailure> HttpClient::send(const HttpRequest& reque
         .method = method,
         .json_body = json_body,
         .bearer_token = same_origin_so_far && request.bearer_token ? &*request.bearer_token : nullptr,
+        .body_sink = request.body_sink,
         .deadline = deadline,
     };
     auto answer = transfers_->transfer(hop);
@@ -331,6 +365,7 @@ Result<Answer, TransportFailure> HttpClient::Transfers::transfer(const Hop& hop)
   const std::string url = hop.url.href();
   const std::string& proxy = hop.url.scheme == "https" ? proxies.for_https : proxies.for_http;
   Received received;
+  received.sink = hop.body_sink;
   char error[CURL_ERROR_SIZE] = {};
 
   HandleSetup set(handle);
@@ -357,6 +392,11 @@ Result<Answer, TransportFailure> HttpClient::Transfers::transfer(const Hop& hop)
   set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_CONNECTTIMEOUT_MS, std::min(options.connect_timeout_ms, remaining_ms));
   set(CURLOPT_TIMEOUT_MS, remaining_ms);
+  if (hop.body_sink != nullptr) {
+    // A streamed download may run long; one that stalls fails long before its time limit.
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, kStalledDownloadSeconds);
+  }
   set(CURLOPT_USERAGENT, kUserAgent.c_str());
   set(CURLOPT_HTTPHEADER, headers.get());
   if (hop.json_body) {
@@ -382,6 +422,7 @@ Result<Answer, TransportFailure> HttpClient::Transfers::transfer(const Hop& hop)
   const CURLcode code = set.result() == CURLE_OK ? curl_easy_perform(handle) : set.result();
   release_handle(handle);
 
+  if (code == CURLE_OK && received.streams_body()) received.start_sink();  // an empty body
   if (code == CURLE_OK && received.status) {
     return Answer{HttpResponse{*received.status, std::move(received.body), true}, std::move(received.location)};
   }

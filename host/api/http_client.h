@@ -1,19 +1,34 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "api/url.h"
 #include "base/result.h"
 
 namespace quarrow {
 
+// Takes the body of a final 2xx answer piece by piece instead of HttpResponse::body.
+struct BodySink {
+  // Once, before the first piece: the length the answer announced, if it did.
+  std::function<void(std::optional<std::uint64_t> length)> start;
+  // Each piece as it arrives; false stops the transfer, which then ends with an incomplete body.
+  std::function<bool(std::string_view piece)> piece;
+};
+
 struct HttpRequest {
   std::string method;  // "GET", "POST", "PUT", ...
   Url url;  // absolute https URL (http is accepted too; redirects only lead to https)
-  std::optional<std::string> bearer_token;  // sensitive: never logged or shown
-  std::optional<std::string> json_body;  // sent with Content-Type: application/json
+  std::optional<std::string> bearer_token{};  // sensitive: never logged or shown
+  std::optional<std::string> json_body{};  // sent with Content-Type: application/json
+  // Replaces the client's whole-request time limit for this request.
+  std::optional<std::chrono::milliseconds> time_limit{};
+  BodySink* body_sink = nullptr;  // when set, a 2xx body goes there
 };
 
 struct HttpResponse {

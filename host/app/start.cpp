@@ -9,11 +9,15 @@
 #include "api/http_client.h"
 #include "app/build_config.h"
 #include "app/commands.h"
+#include "base/version.h"
 #include "bridge/event_queue.h"
 #include "bridge/task_runner.h"
 #include "platform/linux/secret_service_vault.h"
 #include "session/app_state.h"
 #include "shell/shell_window.h"
+#include "update/process_control.h"
+#include "update/updater.h"
+#include "update/updater_operations.h"
 
 namespace quarrow {
 namespace {
@@ -34,12 +38,23 @@ int run_app() {
   if (!client) return fail("could not initialize the Quarrow API client: " + client.error());
 
   AppState state(std::move(*base_url), std::move(*client), std::make_unique<SecretServiceVault>());
-  CommandTable commands = build_command_table(state);
+  // Without a known path an installation and a restart fail; the program itself runs on.
+  auto executable = running_executable();
+  const std::filesystem::path program = executable ? std::move(*executable) : std::filesystem::path();
+  Updater updater(*state.http_client, {.feed_url = std::string(kBuildUpdateFeedUrl),
+                                       .public_key = std::string(kBuildUpdaterPublicKey),
+                                       .running_version = std::string(kVersion),
+                                       .executable = program});
   EventQueue events;
+  CommandTable commands = build_command_table(state);
+  add_updater_operations(commands, updater, events);
   TaskRunner runner;
-  auto ended = run_shell(commands, runner, events);
+  auto ended = run_shell(commands, runner, events, [&program] { return check_startable(program); });
   if (!ended) return fail("error while running Quarrow: " + ended.error());
-  if (*ended == ShellExit::kCommandsStillRunning) {
+  // The window is gone and the commands have had their grace period: the new process starts alone
+  // and restores the session that this one kept.
+  if (ended->restart) (void)start_program(program);
+  if (ended->exit == ShellExit::kCommandsStillRunning) {
     // A command stalled past the grace period still uses the state: end without tearing it down.
     std::fflush(nullptr);
     std::_Exit(0);

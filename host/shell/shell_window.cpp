@@ -148,7 +148,8 @@ GtkWidget* create_window() {
 
 }  // namespace
 
-Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner, EventQueue& events) {
+Result<ShellEnd> run_shell(const CommandTable& commands, TaskRunner& runner, EventQueue& events,
+                           std::function<Result<void>()> can_restart) {
   if (!gtk_init_check(nullptr, nullptr)) return failed("cannot open the display");
   prefer_cpu_painting_on_software_gl();
   std::optional<std::string> token = random_bridge_token();
@@ -195,6 +196,14 @@ Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner, Ev
   gtk_container_add(GTK_CONTAINER(window), web_view);
   WindowOperations operations(GTK_WINDOW(window), web_view);
   operations.register_with(router);
+  bool restart = false;
+  router.add_operation<contract::ProcessRestart>([&](const contract::ProcessRestart&) {
+    auto allowed = can_restart();
+    if (!allowed) return CommandOutcome::failure("Could not restart Quarrow: " + allowed.error());
+    restart = true;
+    gtk_window_close(GTK_WINDOW(window));
+    return CommandOutcome::success(nullptr);
+  });
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), mailbox.get());
   // The web view asks to be closed when a WebDriver session ends or the page calls window.close().
   g_signal_connect_swapped(web_view, "close", G_CALLBACK(gtk_widget_destroy), window);
@@ -209,7 +218,7 @@ Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner, Ev
   mailbox->deliver();  // drops the replies that came too late, here on the main thread
   g_object_unref(content);
   g_object_unref(context);
-  return settled ? ShellExit::kSettled : ShellExit::kCommandsStillRunning;
+  return ShellEnd{settled ? ShellExit::kSettled : ShellExit::kCommandsStillRunning, restart};
 }
 
 }  // namespace quarrow

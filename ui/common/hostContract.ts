@@ -1,5 +1,5 @@
 // Generated from contract/bridge.json by tools/generate_contract.mjs; do not edit.
-import type { AuthUser, BotSettings, ChartData, CommandError, InviteResponse, MonitorInfo, PhysicalPosition, PhysicalSize, Timeframe, TradingSignals, TradingSnapshot } from './hostRecords';
+import type { AuthUser, BotSettings, ChartData, CommandError, InviteResponse, MonitorInfo, PhysicalPosition, PhysicalSize, Timeframe, TradingSignals, TradingSnapshot, UpdateRelease, UpdaterProgress } from './hostRecords';
 
 /** The window's size in logical pixels when it opens and while it shows the sign-in card. */
 export const SIGN_IN_WINDOW = { width: 390, height: 330 } as const;
@@ -34,10 +34,16 @@ export interface HostOperations {
   'window:minimize': { args: undefined; result: null; failure: string };
   'window:close': { args: undefined; result: null; failure: string };
   'window:start_dragging': { args: undefined; result: null; failure: string };
+  'updater:check': { args: { timeout: number }; result: UpdateRelease | null; failure: string };
+  'updater:download': { args: { version: string }; result: null; failure: string };
+  'updater:install': { args: { version: string }; result: null; failure: string };
+  'updater:download_and_install': { args: { version: string }; result: null; failure: string };
+  'process:restart': { args: undefined; result: null; failure: string };
 }
 
 /** Events the host sends to the page, by name, with their payloads. */
 export interface HostEvents {
+  'updater:progress': UpdaterProgress;
 }
 
 export const hostCommandNames = [

@@ -132,3 +132,20 @@ export interface MonitorInfo {
   /** The monitor minus task bars and docks. */
   workArea: PhysicalBounds;
 }
+
+/** A newer release that the updater's check found. */
+export interface UpdateRelease {
+  version: string;
+  currentVersion: string;
+  /** The feed's publication date, as written there. */
+  date: string | null;
+  notes: string;
+  /** The whole feed document. */
+  rawJson: unknown;
+}
+
+/** A download's progress: its start (with the announced length), received bytes, its end. */
+export type UpdaterProgress =
+  | { kind: 'started'; contentLength: number | null }
+  | { kind: 'chunk'; chunkLength: number }
+  | { kind: 'finished' };

@@ -1,0 +1,80 @@
+#include "update/executable_replacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace quarrow {
+namespace {
+
+std::string system_error(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// A file descriptor closed when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+Result<void> write_all(int fd, std::string_view contents) {
+  while (!contents.empty()) {
+    const ssize_t written = ::write(fd, contents.data(), contents.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return failed(system_error("could not write the new program"));
+    contents.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+// Writes, flushes and closes the new file, with `mode`.
+Result<void> write_new_file(FileDescriptor& file, std::string_view contents, mode_t mode) {
+  if (auto written = write_all(file.get(), contents); !written) return written;
+  if (::fchmod(file.get(), mode) != 0) return failed(system_error("could not set the new program's permissions"));
+  if (::fsync(file.get()) != 0) return failed(system_error("could not flush the new program to disk"));
+  if (!file.close()) return failed(system_error("could not close the new program"));
+  return {};
+}
+
+}  // namespace
+
+Result<void> replace_executable(const std::filesystem::path& target, std::string_view contents) {
+  struct stat current {};
+  if (::stat(target.c_str(), &current) != 0) return failed(system_error("could not read " + target.string()));
+  const std::filesystem::path folder = target.parent_path();
+  std::string staging = (folder / ("." + target.filename().string() + ".update-XXXXXX")).string();
+  FileDescriptor file(::mkostemp(staging.data(), O_CLOEXEC));
+  if (file.get() < 0) return failed(system_error("the folder " + folder.string() + " is not writable"));
+
+  auto written = write_new_file(file, contents, current.st_mode & 07777);
+  if (written && ::rename(staging.c_str(), target.c_str()) != 0) {
+    written = failed(system_error("could not replace " + target.string()));
+  }
+  if (!written) {
+    ::unlink(staging.c_str());
+    return written;
+  }
+  // The rename itself reaches the disk with the folder.
+  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() >= 0) ::fsync(directory.get());
+  return {};
+}
+
+}  // namespace quarrow

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/http_client.h"
+#include "base/result.h"
+#include "update/minisign.h"
+#include "update/release_feed.h"
+#include "update/version_number.h"
+
+namespace quarrow {
+
+struct UpdaterSettings {
+  std::string feed_url{};
+  std::string public_key{};  // base64 of the minisign public key's text form
+  std::string running_version{};
+  std::filesystem::path executable{};  // the program that an installation replaces
+  std::uint64_t max_package_bytes = 256ull << 20;
+  std::chrono::milliseconds download_time_limit = std::chrono::minutes(15);
+  // Chunk reports within this interval are added up into one.
+  std::chrono::milliseconds progress_interval = std::chrono::milliseconds(100);
+};
+
+// How a download advances: `started` once with the announced length (if any), `chunk` with the
+// bytes received since the last report, `finished` once the whole package is in.
+struct DownloadProgress {
+  std::function<void(std::optional<std::uint64_t> length)> started;
+  std::function<void(std::uint64_t bytes)> chunk;
+  std::function<void()> finished;
+};
+
+// The self-updater: checks the release feed, downloads the package of the release found and
+// verifies it, and installs it over the running executable. The package is the executable itself.
+// Safe to call from several threads; a download or installation runs alone.
+class Updater {
+ public:
+  Updater(const HttpClient& client, UpdaterSettings settings);
+
+  const std::string& running_version() const { return settings_.running_version; }
+
+  // The newer release, if the feed has one; remembered for download(). Fails when the feed
+  // cannot be fetched within `time_limit` or is malformed.
+  Result<std::optional<Release>> check(std::chrono::milliseconds time_limit);
+
+  // Downloads the package of `version`, the release the last check found, and verifies its
+  // signature and the version its trusted comment names; the package is kept for install().
+  Result<void> download(std::string_view version, const DownloadProgress& progress);
+
+  // Replaces the executable with the package of `version` that download() kept.
+  Result<void> install(std::string_view version);
+
+ private:
+  Result<std::string> fetch_package(const Release& release, const DownloadProgress& progress) const;
+  Result<void> verify_package(const Release& release, std::string_view package) const;
+
+  const HttpClient& client_;
+  const UpdaterSettings settings_;
+  const std::optional<VersionNumber> running_;
+  const Result<MinisignPublicKey> public_key_;
+
+  std::mutex state_mutex_;
+  std::optional<Release> found_;
+  std::optional<std::string> downloaded_version_;
+  std::string downloaded_package_;
+
+  std::mutex transfer_mutex_;  // held by a download or an installation
+};
+
+}  // namespace quarrow

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "command/command_table.h"
+#include "command/host_events.h"
+#include "update/updater.h"
+
+namespace quarrow {
+
+// The updater's check, download, install and download-and-install operations, run like commands
+// on worker threads; downloads report their progress to the page as `updater:progress` events.
+void add_updater_operations(CommandTable& table, Updater& updater, HostEvents& events);
+
+}  // namespace quarrow
