@@ -5,7 +5,7 @@ import { barTimeLabel, formatPrice, pricePrecision } from './chartFormat';
 import { planSeriesUpdate } from './seriesUpdate';
 import { buildTradeMarkers } from './tradeMarkers';
 import { clampMenuPosition, focusRange, isAtLiveEdge, resetRange } from './viewRanges';
-import { zoneShape, type ProjectedZone } from './zoneGeometry';
+import { commonShift, zoneShape, type ProjectedZone } from './zoneGeometry';
 
 const seconds = (text: string) => Date.parse(text) / 1000;
 
@@ -129,6 +129,45 @@ describe('zone shape', () => {
       target: null,
       frame: { y: 200, height: 1 },
     });
+  });
+});
+
+describe('a frame that is the last drawing moved as a whole', () => {
+  const zone = (fields: Partial<ProjectedZone>): ProjectedZone => ({
+    id: 'run-1',
+    startTime: 0,
+    endTime: 0,
+    entryPrice: 100,
+    stopLoss: 98,
+    takeProfit: 104,
+    stopLocksProfit: false,
+    open: false,
+    startX: 100,
+    endX: 160,
+    entryY: 200,
+    stopY: 240,
+    takeProfitY: 120,
+    ...fields,
+  });
+  const shapes = (...zones: Partial<ProjectedZone>[]) => zones.map((fields) => zoneShape(zone(fields)));
+  const drawn = shapes({}, { startX: 300, endX: 302, stopY: null });
+
+  it.each([
+    ['panned right and down', shapes({ startX: 112.5, endX: 172.5, entryY: 203, stopY: 243, takeProfitY: 123 }, { startX: 312.5, endX: 314.5, entryY: 203, stopY: null, takeProfitY: 123 }), { dx: 12.5, dy: 3 }],
+    ['unchanged', drawn, { dx: 0, dy: 0 }],
+  ])('%s: moved by the offset', (_name, next, shift) => {
+    expect(commonShift(drawn, next)).toEqual(shift);
+  });
+
+  it.each([
+    ['zoomed: wider', shapes({ startX: 112, endX: 180 }, { startX: 312, endX: 314, stopY: null })],
+    ['a new vertical scale', shapes({ entryY: 210, stopY: 260, takeProfitY: 110 }, { startX: 300, endX: 302, entryY: 210, stopY: null, takeProfitY: 110 })],
+    ['one zone moved apart from the others', shapes({ startX: 110, endX: 170 }, { startX: 300, endX: 302, stopY: null })],
+    ['a label held at the left edge', shapes({ startX: -100, endX: -40 }, { startX: 100, endX: 102, stopY: null })],
+    ['a stop appeared', shapes({}, { startX: 300, endX: 302 })],
+    ['a zone fewer', shapes({})],
+  ])('%s: drawn anew', (_name, next) => {
+    expect(commonShift(drawn, next)).toBeNull();
   });
 });
 

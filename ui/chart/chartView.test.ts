@@ -3,7 +3,7 @@ import type { TradeRecord } from '../common/hostRecords';
 import type { Bar } from './bars';
 import { DEFAULT_CHART_PREFERENCES } from './chartPreferences';
 import { ChartView, type ChartInputs } from './chartView';
-import { FakeChart, FakeFrames } from './testing/fakeChart';
+import { BAR_SPACING, FakeChart, FakeFrames } from './testing/fakeChart';
 import type { ProjectedZone } from './zoneGeometry';
 
 const barTime = (index: number) => 1_700_000_000 + index * 60;
@@ -252,8 +252,8 @@ describe('zone projection', () => {
     expect(drawn).toHaveLength(1);
     expect(drawn[0]!.precision).toBe(2);
     expect(drawn[0]!.zones).toEqual([
-      expect.objectContaining({ id: 'run-1', startX: barTime(2) / 60, endX: barTime(4) / 60, entryY: 880, stopY: 875, takeProfitY: 870, stopLocksProfit: true, open: false }),
-      expect.objectContaining({ id: 'run-3', startX: barTime(5) / 60, endX: barTime(9) / 60, stopY: null, takeProfitY: 900, open: true }),
+      expect.objectContaining({ id: 'run-1', startX: 2 * BAR_SPACING, endX: 4 * BAR_SPACING, entryY: 880, stopY: 875, takeProfitY: 870, stopLocksProfit: true, open: false }),
+      expect.objectContaining({ id: 'run-3', startX: 5 * BAR_SPACING, endX: 9 * BAR_SPACING, stopY: null, takeProfitY: 900, open: true }),
     ]);
 
     for (const [index, request] of [() => target.fire('pointerdown'), () => target.fire('dblclick'), () => chart.rangeListener?.(), () => resize?.()].entries()) {
@@ -273,7 +273,7 @@ describe('zone projection', () => {
   });
 
   it('leaves out zones that cannot be placed, with label decimals of the hovered bar', () => {
-    chart.unplaceable.add(barTime(9));
+    chart.unplaceable.add(9);
     show({ bars: makeBars(10), trades, loading: false });
     chart.hover?.({ time: barTime(3), open: 99, high: 99, low: 99, close: 99.5 });
     frames.runFrame();

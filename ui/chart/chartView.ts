@@ -48,6 +48,17 @@ export interface ChartViewEffects {
   measure?: { now(): number; report(zoneCount: number, durationMs: number): void };
 }
 
+/** A zone with the indexes of its start and end bars, the time axis' own unit. */
+interface PlacedZone {
+  zone: RiskZone;
+  startIndex: number;
+  endIndex: number;
+}
+
+function placeZones(zones: readonly RiskZone[], bars: readonly Bar[]): PlacedZone[] {
+  return zones.map((zone) => ({ zone, startIndex: snapIndex(bars, zone.startTime), endIndex: snapIndex(bars, zone.endTime) }));
+}
+
 const REDRAW_EVENTS = ['pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'wheel', 'dblclick'] as const;
 const LISTENER_OPTIONS: AddEventListenerOptions = { capture: true, passive: true };
 
@@ -60,7 +71,7 @@ export class ChartView {
   private heldBars: readonly Bar[] = [];
   private seriesPrecision: number | null = null;
   private markers: readonly TradeMarker[] = [];
-  private zones: readonly RiskZone[] = [];
+  private zones: readonly PlacedZone[] = [];
   private hovered: Bar | null = null;
   private initialViewApplied = false;
   private initialFrame: number | null = null;
@@ -95,7 +106,7 @@ export class ChartView {
     }
     const zonesRebuilt = changed('bars', 'trades', 'symbol');
     if (zonesRebuilt) {
-      this.zones = buildRiskZones(next.trades, next.bars, next.symbol);
+      this.zones = placeZones(buildRiskZones(next.trades, next.bars, next.symbol), next.bars);
     }
     if (next.preferences.showRiskBoxes) {
       if (zonesRebuilt || preferenceChanged('showRiskBoxes')) this.startRedraws();
@@ -233,19 +244,21 @@ export class ChartView {
     const { adapter, measure } = this.effects;
     const started = measure?.now();
     const projected: ProjectedZone[] = [];
-    for (const zone of this.zones) {
-      const startX = adapter.timeToX(zone.startTime);
-      const endX = adapter.timeToX(zone.endTime);
-      const entryY = adapter.priceToY(zone.entryPrice);
-      if (startX === null || endX === null || entryY === null) continue;
-      projected.push({
-        ...zone,
-        startX,
-        endX,
-        entryY,
-        stopY: zone.stopLoss === null ? null : adapter.priceToY(zone.stopLoss),
-        takeProfitY: zone.takeProfit === null ? null : adapter.priceToY(zone.takeProfit),
-      });
+    const priceToY = adapter.priceToYConversion();
+    if (priceToY !== null) {
+      for (const { zone, startIndex, endIndex } of this.zones) {
+        const startX = adapter.barToX(startIndex);
+        const endX = adapter.barToX(endIndex);
+        if (startX === null || endX === null) continue;
+        projected.push({
+          ...zone,
+          startX,
+          endX,
+          entryY: priceToY(zone.entryPrice),
+          stopY: zone.stopLoss === null ? null : priceToY(zone.stopLoss),
+          takeProfitY: zone.takeProfit === null ? null : priceToY(zone.takeProfit),
+        });
+      }
     }
     this.effects.onZones(projected, this.labelPrecision());
     if (measure !== undefined && started !== undefined) measure.report(projected.length, measure.now() - started);

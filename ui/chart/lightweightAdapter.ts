@@ -7,6 +7,7 @@ import {
   type CandlestickData,
   type ChartOptions,
   type DeepPartial,
+  type Logical,
   type MouseEventParams,
   type SeriesMarker,
   type Time,
@@ -142,8 +143,16 @@ export function createLightweightAdapter(
     setVisibleRange: (range) => timeScale.setVisibleLogicalRange(range),
     scrollToNewest: () => timeScale.scrollToRealTime(),
     autoScalePrices: () => chart.priceScale('right').applyOptions({ autoScale: true }),
-    timeToX: (time) => timeScale.timeToCoordinate(time as UTCTimestamp),
-    priceToY: (price) => series.priceToCoordinate(price),
+    barToX: (index) => timeScale.logicalToCoordinate(index as Logical),
+    priceToYConversion: () => {
+      // The price axis stays linear, so two prices give every other; the component's own conversion
+      // looks up the first visible bar at every call.
+      const zero = series.priceToCoordinate(0);
+      const one = series.priceToCoordinate(1);
+      if (zero === null || one === null) return null;
+      const perUnit = one - zero;
+      return (price) => zero + price * perUnit;
+    },
     onCrosshairMove: (listener) => {
       const handler = (event: MouseEventParams<Time>) => {
         const data = event.seriesData.get(series) as CandlestickData<Time> | undefined;

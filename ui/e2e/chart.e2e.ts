@@ -68,10 +68,14 @@ function part(zone: ZoneReading, className: string): PartReading {
 
 const FRAME = 'risk-zone__frame';
 
-/** Every zone group of the overlay with its parts' geometry and computed colours. */
+/** Every zone group of the overlay with its parts' geometry (in pixels of the chart) and computed colours. */
 function readZones(page: Page): Promise<ZoneReading[]> {
   return page.evaluate(() => {
-    const number = (element: Element, name: string) => Number(element.getAttribute(name) ?? Number.NaN);
+    const overlay = document.querySelector('.chart-risk-overlay');
+    // While panning the overlay may be moved as a whole instead of rewritten.
+    const moved = overlay === null ? new DOMMatrix() : new DOMMatrix(getComputedStyle(overlay).transform);
+    const offset: Record<string, number> = { x: moved.e, x1: moved.e, x2: moved.e, y: moved.f, y1: moved.f };
+    const number = (element: Element, name: string) => Number(element.getAttribute(name) ?? Number.NaN) + (offset[name] ?? 0);
     return [...document.querySelectorAll('.chart-risk-overlay .risk-zone')]
       .filter((group) => group.getAttribute('display') !== 'none')
       .map((group) => {
