@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Timeframe } from '../common/hostRecords';
-import { toBars, toBarTime, type Bar } from './bars';
+import { toBars, toBarTime, toEpochMilliseconds, type Bar } from './bars';
 import { barTimeLabel, formatPrice, pricePrecision } from './chartFormat';
 import { planSeriesUpdate } from './seriesUpdate';
 import { buildTradeMarkers } from './tradeMarkers';
@@ -185,8 +185,18 @@ describe('bar times', () => {
     '2025-03-14T24:30:00Z',
     '2025-03-14T13:60:00Z',
     'Fri, 14 Mar 2025 13:30:00 GMT',
+    '2025-03-14T13:30:00.1234Z',
+    '2000-02-29T00:00:00Z',
+    '1900-02-29T00:00:00Z',
+    '2025-04-31T00:00:00Z',
+    '2025-00-10T00:00:00Z',
+    '2025-03-00T00:00:00Z',
+    '2025-03-14T24:00:00Z',
+    '2025-03-14T13:30:60Z',
+    '0050-01-01T00:00:00Z',
     'not a date',
   ])('%s is read as the date parser reads it', (text) => {
+    expect(toEpochMilliseconds(text)).toBe(Date.parse(text));
     expect(toBarTime(text)).toBe(Math.floor(Date.parse(text) / 1000));
   });
 });
@@ -214,6 +224,27 @@ describe('bars from candles', () => {
     expect(nextBars[0]).toBe(bars[0]);
     expect(nextBars[1]).toEqual({ ...bars[1], close: 3 });
     expect(nextBars.map((bar) => bar.time)).toEqual([...bars.map((bar) => bar.time), seconds('2025-03-14T13:32:00Z')]);
+  });
+
+  it('an answer equal to the last one keeps its bar list; a change keeps the bars around it', () => {
+    const times = ['2025-03-14T13:30:00Z', '2025-03-14T13:31:00Z', '2025-03-14T13:32:00Z'];
+    const first = times.map((time) => candle(time));
+    const bars = toBars(first);
+    expect(toBars(times.map((time) => candle(time)), { candles: first, bars })).toBe(bars);
+
+    const changed = toBars([candle(times[0]!), candle(times[1]!, 5), candle(times[2]!)], { candles: first, bars });
+    expect(changed).not.toBe(bars);
+    expect(changed[0]).toBe(bars[0]);
+    expect(changed[1]).toEqual({ ...bars[1], close: 5 });
+    expect(changed[2]).toBe(bars[2]);
+    expect(bars[1]!.close).toBe(1);
+  });
+
+  it('reads every candle again when the last list had candles left out', () => {
+    const first = [candle('2025-03-14T13:30:00Z'), candle('not a date', 7), candle('2025-03-14T13:31:00Z')];
+    const bars = toBars(first);
+    const next = [candle('2025-03-14T13:30:00Z'), candle('not a date', 9), candle('2025-03-14T13:31:00Z')];
+    expect(toBars(next, { candles: first, bars })).toEqual(bars);
   });
 });
 

@@ -1,5 +1,5 @@
 import type { TradeRecord } from '../common/hostRecords';
-import { toBarTime, type Bar } from './bars';
+import { toBarTime, toEpochMilliseconds, type Bar } from './bars';
 
 export type Direction = 'long' | 'short';
 
@@ -38,7 +38,7 @@ function directionOf(intent: string): Direction | null {
 export function pairTrades(trades: readonly TradeRecord[], symbol: string): TradePair[] {
   const ordered = trades
     .filter((trade) => trade.symbol === symbol)
-    .map((trade) => ({ trade, time: Date.parse(trade.time) }))
+    .map((trade) => ({ trade, time: toEpochMilliseconds(trade.time) }))
     // Array.prototype.sort is stable: trades still equal keep their order.
     .sort((a, b) => a.time - b.time || (a.trade.id ?? 0) - (b.trade.id ?? 0));
 
