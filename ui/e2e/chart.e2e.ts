@@ -3,6 +3,7 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { Candle, TradeRecord } from '../common/hostRecords';
+import { marketDay } from '../chart/fixture/marketDay';
 import { ChartFixturePage } from './chartFixture';
 
 const SCREENSHOT_DIR = fileURLToPath(new URL('../test-results/', import.meta.url));
@@ -172,6 +173,39 @@ describe('take-profit and stop zones', () => {
     const after = part((await readZones(page))[0]!, FRAME).x;
     expect(after - before).toBeGreaterThan(60);
     expect(await page.evaluate(() => (window as unknown as { firstFrame: Element | null }).firstFrame === document.querySelector('.risk-zone__frame'))).toBe(true);
+  });
+});
+
+describe('a data update draws what a new chart draws', () => {
+  const { candles, trades } = marketDay({ bars: 150, positions: 6 });
+  const seconds = (candle: Candle) => Date.parse(candle.time) / 1000;
+  const later = (candle: Candle, minutes: number): Candle => ({
+    ...candle,
+    time: new Date(Date.parse(candle.time) + minutes * 60_000).toISOString(),
+    close: candle.close + minutes * 2,
+    high: Math.max(candle.high, candle.close + minutes * 2),
+  });
+  const newest = candles[149]!;
+  const changedNewest = { ...newest, close: newest.close + 3, high: newest.high + 3 };
+  const withoutBar = (index: number) => candles.filter((_, at) => at !== index);
+  const withBar = (index: number, candle: Candle) => candles.map((old, at) => (at === index ? candle : old));
+
+  it.each<[string, Candle[], Candle[], string[]]>([
+    ['the newest bar changed', candles, withBar(149, changedNewest), [`updateBar ${seconds(newest)}`]],
+    ['bars appended', candles, [...candles, later(newest, 1), later(newest, 2)], [`updateBar ${seconds(newest) + 60}`, `updateBar ${seconds(newest) + 120}`]],
+    ['the newest bar changed and one appended', candles, [...withBar(149, changedNewest), later(newest, 1)], [`updateBar ${seconds(newest)}`, `updateBar ${seconds(newest) + 60}`]],
+    ['a missing bar filled in', withoutBar(120), candles, ['setBars']],
+    ['an older bar changed', candles, withBar(130, { ...candles[130]!, low: candles[130]!.low - 6 }), ['setBars']],
+    ['the newest bar dropped', candles, candles.slice(0, 149), ['setBars']],
+    ['two bars in the wrong order', candles, [...candles.slice(0, 140), candles[141]!, candles[140]!, ...candles.slice(142)], ['setBars']],
+  ])('%s', async (_name, first, next, calls) => {
+    const page = await fixture.open();
+    const images = await page.evaluate(([first, next, trades]) => window.chartFixture.compareSeriesPaths(first, next, trades), [first, next, trades] as const);
+    expect(images.calls).toEqual(calls);
+    expect(images.updated).toHaveLength(images.fresh.length);
+    images.updated.forEach((image, index) => expect(image === images.fresh[index], `canvas ${index}`).toBe(true));
+    // The comparison sees a change: the update moved the drawing.
+    expect(images.updated).not.toEqual(images.before);
   });
 });
 
