@@ -9,8 +9,6 @@ export interface Bar {
   close: number;
 }
 
-// "2025-03-14T13:30:00Z" or with a fraction: read directly, as the date parser is slow for long lists.
-const UTC_TEXT = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?Z$/;
 const DAYS_IN_MONTH = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
 
 function daysInMonth(year: number, month: number): number {
@@ -18,19 +16,45 @@ function daysInMonth(year: number, month: number): number {
   return month === 2 && leap ? 29 : DAYS_IN_MONTH[month - 1]!;
 }
 
+/** The decimal number written from `from` up to `to` in `text`; NaN unless all are digits. */
+function digits(text: string, from: number, to: number): number {
+  let value = 0;
+  for (let at = from; at < to; at += 1) {
+    const digit = text.charCodeAt(at) - 48;
+    if (!(digit >= 0 && digit <= 9)) return Number.NaN;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+/**
+ * "2025-03-14T13:30:00Z", optionally with a fraction of a second, read without the date parser,
+ * which is slow for long lists; null for any other form.
+ */
+function utcMilliseconds(text: string): number | null {
+  const last = text.length - 1;
+  if (last < 19 || text[4] !== '-' || text[7] !== '-' || text[10] !== 'T' || text[13] !== ':' || text[16] !== ':' || text[last] !== 'Z') {
+    return null;
+  }
+  if (last > 19 && (text[19] !== '.' || last === 20 || Number.isNaN(digits(text, 20, last)))) return null;
+  const year = digits(text, 0, 4);
+  const month = digits(text, 5, 7);
+  const day = digits(text, 8, 10);
+  const hour = digits(text, 11, 13);
+  const minute = digits(text, 14, 16);
+  const second = digits(text, 17, 19);
+  // Years below 100 mean 19xx to Date.UTC, and out-of-range fields roll over: left to the parser.
+  if (!(year >= 100 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) && hour < 24 && minute < 60 && second < 60)) {
+    return null;
+  }
+  // The parser keeps whole milliseconds: the fraction's first three digits.
+  const milliseconds = last > 19 ? digits(`${text.slice(20, Math.min(last, 23))}00`, 0, 3) : 0;
+  return Date.UTC(year, month - 1, day, hour, minute, second, milliseconds);
+}
+
 /** Milliseconds since the epoch of a date-time text, as the date parser reads it; NaN when it is not a date. */
 export function toEpochMilliseconds(text: string): number {
-  const utc = UTC_TEXT.exec(text);
-  if (utc !== null) {
-    const [year, month, day, hour, minute, second] = utc.slice(1, 7).map(Number) as [number, number, number, number, number, number];
-    const fraction = utc[7];
-    // Years below 100 mean 19xx to Date.UTC, and out-of-range fields roll over: left to the parser.
-    if (year >= 100 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) && hour < 24 && minute < 60 && second < 60) {
-      const milliseconds = fraction === undefined ? 0 : Number(fraction.slice(0, 3).padEnd(3, '0'));
-      return Date.UTC(year, month - 1, day, hour, minute, second, milliseconds);
-    }
-  }
-  return Date.parse(text);
+  return utcMilliseconds(text) ?? Date.parse(text);
 }
 
 /** Whole seconds since the epoch of a date-time text; NaN when the text is not a date. */

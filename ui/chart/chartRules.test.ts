@@ -194,6 +194,12 @@ describe('bar times', () => {
     '2025-03-14T24:00:00Z',
     '2025-03-14T13:30:60Z',
     '0050-01-01T00:00:00Z',
+    '2025-03-14T13:30:00.5Z',
+    '2025-03-14T13:30:00.Z',
+    '2025-03-14T13:30:00.1a3Z',
+    '2025-03-14T13:3a:00Z',
+    '2025-3-14T13:30:00Z',
+    '2025-03-14T13:30:00',
     'not a date',
   ])('%s is read as the date parser reads it', (text) => {
     expect(toEpochMilliseconds(text)).toBe(Date.parse(text));
