@@ -296,10 +296,10 @@ describe('trade markers', () => {
   it('one per trade of the symbol, snapped and sorted by time; ties keep their order', () => {
     const trades = [trade(170, 'SELL'), trade(61, 'BUY'), trade(75, 'SELL'), trade(119, 'sell'), trade(120, 'BUY', 'NQ=F')];
     expect(buildTradeMarkers(trades, bars, 'ES=F', colors)).toEqual([
-      { time: 60, buy: true, color: '#00ff00' },
-      { time: 60, buy: false, color: '#ff0000' },
-      { time: 120, buy: false, color: '#ff0000' },
-      { time: 180, buy: false, color: '#ff0000' },
+      { time: 60, index: 0, buy: true, color: '#00ff00' },
+      { time: 60, index: 0, buy: false, color: '#ff0000' },
+      { time: 120, index: 1, buy: false, color: '#ff0000' },
+      { time: 180, index: 2, buy: false, color: '#ff0000' },
     ]);
   });
 

@@ -154,8 +154,8 @@ describe('data updates', () => {
     const trades = [trade(1, 'enter_long'), trade(3, 'exit_long'), trade(2, 'enter_short', { symbol: 'NQ=F' })];
     show({ bars: makeBars(5), trades, loading: false });
     expect(chart.markers).toEqual([
-      { time: barTime(1), buy: true, color: '#39c883' },
-      { time: barTime(3), buy: false, color: '#e65f69' },
+      { time: barTime(1), index: 1, buy: true, color: '#39c883' },
+      { time: barTime(3), index: 3, buy: false, color: '#e65f69' },
     ]);
     chart.takeCalls();
     show({ trades: trades.map((record) => ({ ...record })) });
@@ -165,8 +165,16 @@ describe('data updates', () => {
     expect(chart.markers).toEqual([]);
     show({ preferences: { ...inputs.preferences, showMarkers: true, upColor: '#0000ff' } });
     expect(chart.markers).toEqual([
-      { time: barTime(1), buy: true, color: '#0000ff' },
-      { time: barTime(3), buy: false, color: '#e65f69' },
+      { time: barTime(1), index: 1, buy: true, color: '#0000ff' },
+      { time: barTime(3), index: 3, buy: false, color: '#e65f69' },
+    ]);
+    // The same times on other bars: an older bar left out moves them.
+    chart.takeCalls();
+    show({ bars: makeBars(5).slice(1) });
+    expect(chart.takeCalls()).toContain('setMarkers');
+    expect(chart.markers).toEqual([
+      { time: barTime(1), index: 0, buy: true, color: '#0000ff' },
+      { time: barTime(3), index: 2, buy: false, color: '#e65f69' },
     ]);
   });
 });

@@ -1,11 +1,11 @@
 import type { Timeframe, TradeRecord } from '../common/hostRecords';
-import { toBarTime, type Bar } from './bars';
+import type { Bar } from './bars';
 import type { ChartAdapter } from './chartAdapter';
 import { pricePrecision } from './chartFormat';
 import type { ChartPreferences } from './chartPreferences';
 import { planSeriesUpdate } from './seriesUpdate';
 import { buildTradeMarkers, sameMarkers, type TradeMarker } from './tradeMarkers';
-import { buildRiskZones, pairTrades, sameTrade, snapIndex, type RiskZone } from './tradeRules';
+import { buildRiskZones, pairTrades, sameTrade, snapIndex, tradeBarIndex, type RiskZone } from './tradeRules';
 import { focusRange, isAtLiveEdge, resetRange, type BarRange } from './viewRanges';
 import type { ProjectedZone } from './zoneGeometry';
 
@@ -188,7 +188,7 @@ export class ChartView {
       ({ entry, exit }) => sameTrade(entry, trade) || (exit !== null && sameTrade(exit, trade)),
     );
     const framed = pair === undefined ? [trade] : pair.exit === null ? [pair.entry] : [pair.entry, pair.exit];
-    const indexes = framed.map((record) => snapIndex(bars, toBarTime(record.candleTime ?? record.time)));
+    const indexes = framed.map((record) => tradeBarIndex(bars, record));
     this.showRange(focusRange(Math.min(...indexes), Math.max(...indexes), timeframe));
     this.lastFocusToken = request.token;
   }

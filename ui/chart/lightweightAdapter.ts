@@ -1,7 +1,6 @@
 import {
   CandlestickSeries,
   createChart,
-  createSeriesMarkers,
   CrosshairMode,
   LineStyle,
   type CandlestickData,
@@ -9,11 +8,11 @@ import {
   type DeepPartial,
   type Logical,
   type MouseEventParams,
-  type SeriesMarker,
   type Time,
   type UTCTimestamp,
 } from 'lightweight-charts';
 import type { Timeframe } from '../common/hostRecords';
+import { ArrowMarkers } from './arrowMarkers';
 import type { Bar } from './bars';
 import type { ChartAdapter } from './chartAdapter';
 import { barTimeLabel } from './chartFormat';
@@ -111,7 +110,8 @@ export function createLightweightAdapter(
     priceLineStyle: LineStyle.Dashed,
     priceFormat: { type: 'price', precision: pricePrecision, minMove: 10 ** -pricePrecision },
   });
-  const markers = createSeriesMarkers(series, []);
+  const markers = new ArrowMarkers(MARKER_SIZE);
+  series.attachPrimitive(markers);
   const timeScale = chart.timeScale();
 
   return {
@@ -120,18 +120,7 @@ export function createLightweightAdapter(
     updateBar: (bar) => series.update(toData(bar)),
     setPricePrecision: (precision) =>
       series.applyOptions({ priceFormat: { type: 'price', precision, minMove: 10 ** -precision } }),
-    setMarkers: (list) =>
-      markers.setMarkers(
-        list.map(
-          (marker): SeriesMarker<Time> => ({
-            time: marker.time as UTCTimestamp,
-            position: marker.buy ? 'belowBar' : 'aboveBar',
-            shape: marker.buy ? 'arrowUp' : 'arrowDown',
-            color: marker.color,
-            size: MARKER_SIZE,
-          }),
-        ),
-      ),
+    setMarkers: (list) => markers.setMarkers(list.map(({ index, buy, color }) => ({ index, below: buy, color }))),
     applyPreferences: (next) => {
       chart.applyOptions(preferenceOptions(next));
       series.applyOptions(seriesPreferenceOptions(next));

@@ -97,8 +97,12 @@ export function resolveRiskLevels({ direction, entry, exit }: TradePair): RiskLe
  * the earlier one on a tie. `bars` is non-empty and ordered oldest first.
  */
 export function snapToCandle(bars: readonly Bar[], trade: TradeRecord): number {
-  const time = toBarTime(trade.candleTime ?? trade.time);
-  return bars[snapIndex(bars, time)]!.time;
+  return bars[tradeBarIndex(bars, trade)]!.time;
+}
+
+/** The index of the bar at which `trade` is drawn (see `snapToCandle`). */
+export function tradeBarIndex(bars: readonly Bar[], trade: TradeRecord): number {
+  return snapIndex(bars, toBarTime(trade.candleTime ?? trade.time));
 }
 
 /** The index of the bar nearest to `time` (the earlier on a tie) in a non-empty, rising bar list. */

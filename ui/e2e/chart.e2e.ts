@@ -209,6 +209,38 @@ describe('a data update draws what a new chart draws', () => {
   });
 });
 
+describe('trade arrows', () => {
+  it('are drawn as the component draws its own arrow markers, stacked on a bar, at every zoom', async () => {
+    const page = await fixture.open();
+    const { candles } = marketDay({ bars: 200, positions: 0 });
+    const up = '#39c883';
+    const down = '#e65f69';
+    const markers = [
+      { index: 0, below: true, color: up },
+      { index: 98, below: false, color: down },
+      { index: 99, below: true, color: up },
+      { index: 120, below: true, color: up },
+      { index: 120, below: false, color: down },
+      { index: 120, below: true, color: up },
+      { index: 150, below: false, color: down },
+      { index: 150, below: false, color: down },
+      { index: 151, below: true, color: up },
+      { index: 199, below: false, color: down },
+    ];
+    // About 7, 5 and 40 pixels per bar, and ranges whose edges cut through arrows, down to 2 pixels
+    // per bar, where an arrow off the range still shows.
+    const ranges = [{ from: 90, to: 205 }, { from: -5, to: 205 }, { from: 110.6, to: 130.4 }, { from: 150.5, to: 170 }, { from: 100.5, to: 700 }];
+    const images = await page.evaluate(([candles, markers, ranges]) => window.chartFixture.compareMarkerSets(candles, markers, ranges), [candles, markers, ranges] as const);
+    expect(images.ours).toHaveLength(ranges.length);
+    images.ours.forEach((canvases, range) => {
+      expect(canvases).toHaveLength(images.component[range]!.length);
+      canvases.forEach((image, canvas) => expect(image === images.component[range]![canvas], `range ${range}, canvas ${canvas}`).toBe(true));
+    });
+    // The ranges show different drawings.
+    expect(new Set(images.ours.map((canvases) => canvases[0])).size).toBe(ranges.length);
+  });
+});
+
 describe('OHLC read-out', () => {
   it('follows the crosshair and falls back to the newest bar', async () => {
     const page = await fixture.open();
