@@ -141,6 +141,28 @@ describe('data updates', () => {
     expect(chart.takeCalls()).toEqual(['scrollToNewest']);
   });
 
+  it('a refresh with the same trades as new records: a changed newest bar moves nothing, an appended one moves what lies on it', () => {
+    const trades = [trade(2, 'enter_long', { id: 1, stopLoss: 110 }), trade(6, 'exit_long', { id: 2 })];
+    const copies = () => trades.map((record) => ({ ...record }));
+    show({ bars: makeBars(5), trades, loading: false });
+    frames.runFrame();
+    expect(chart.markers).toEqual([expect.objectContaining({ index: 2 }), expect.objectContaining({ index: 4 })]);
+    expect(drawn.at(-1)!.zones).toEqual([expect.objectContaining({ startX: 2 * BAR_SPACING, endX: 4 * BAR_SPACING })]);
+
+    chart.takeCalls();
+    const count = drawn.length;
+    show({ bars: [...makeBars(4), { ...makeBars(5)[4]!, close: 125, high: 126 }], trades: copies() });
+    expect(chart.takeCalls()).toEqual(['updateBar 1700000240', 'scrollToNewest']);
+    frames.runFrame();
+    expect(drawn).toHaveLength(count + 1); // new prices can move the zones on the price axis
+
+    show({ bars: makeBars(7), trades: copies() });
+    expect(chart.takeCalls()).toEqual(['updateBar 1700000240', 'updateBar 1700000300', 'updateBar 1700000360', 'setMarkers', 'scrollToNewest']);
+    expect(chart.markers).toEqual([expect.objectContaining({ index: 2 }), expect.objectContaining({ index: 6 })]);
+    frames.runFrame();
+    expect(drawn.at(-1)!.zones).toEqual([expect.objectContaining({ startX: 2 * BAR_SPACING, endX: 6 * BAR_SPACING })]);
+  });
+
   it('sets the price precision of the newest bar only when it changes', () => {
     show({ bars: makeBars(3, 99.5), loading: false });
     expect(chart.takeCalls()).toEqual(['setBars', 'precision 4']);

@@ -3,9 +3,9 @@ import type { Bar } from './bars';
 import type { ChartAdapter } from './chartAdapter';
 import { pricePrecision } from './chartFormat';
 import type { ChartPreferences } from './chartPreferences';
-import { planSeriesUpdate } from './seriesUpdate';
+import { planSeriesUpdate, type SeriesUpdate } from './seriesUpdate';
 import { buildTradeMarkers, sameMarkers, type TradeMarker } from './tradeMarkers';
-import { buildRiskZones, pairTrades, sameTrade, snapIndex, tradeBarIndex, type RiskZone } from './tradeRules';
+import { buildRiskZones, pairTrades, sameTrade, sameTradeLists, snapIndex, tradeBarIndex, type RiskZone } from './tradeRules';
 import { focusRange, isAtLiveEdge, resetRange, type BarRange } from './viewRanges';
 import type { ProjectedZone } from './zoneGeometry';
 
@@ -90,8 +90,10 @@ export class ChartView {
   }
 
   /** Takes new inputs; each step runs only when what it depends on changed. */
-  update(next: ChartInputs): void {
+  update(incoming: ChartInputs): void {
     const previous = this.inputs;
+    // A new answer brings its trades as new records, usually the same ones: the held list stays then.
+    const next = previous !== null && sameTradeLists(previous.trades, incoming.trades) ? { ...incoming, trades: previous.trades } : incoming;
     this.inputs = next;
     const changed = <K extends keyof ChartInputs>(...keys: K[]) =>
       previous === null || keys.some((key) => previous[key] !== next[key]);
@@ -101,15 +103,21 @@ export class ChartView {
     if (previous !== null && previous.preferences !== next.preferences) {
       this.effects.adapter.applyPreferences(next.preferences);
     }
-    if (changed('bars', 'trades', 'symbol') || preferenceChanged('upColor', 'downColor', 'showMarkers')) {
-      this.updateData(next);
+    const barsChanged = changed('bars');
+    const plan: SeriesUpdate = barsChanged ? planSeriesUpdate(this.heldBars, next.bars) : { kind: 'none' };
+    // Markers and zones read only the bars' times, which only a full replace or appended bars change.
+    const placesChanged =
+      changed('trades', 'symbol') || plan.kind === 'full' || (plan.kind === 'tail' && next.bars.length !== this.heldBars.length);
+    const markersChanged = placesChanged || preferenceChanged('upColor', 'downColor', 'showMarkers');
+    if (barsChanged || markersChanged) {
+      this.updateData(next, plan, markersChanged);
     }
-    const zonesRebuilt = changed('bars', 'trades', 'symbol');
-    if (zonesRebuilt) {
+    if (placesChanged) {
       this.zones = placeZones(buildRiskZones(next.trades, next.bars, next.symbol), next.bars);
     }
     if (next.preferences.showRiskBoxes) {
-      if (zonesRebuilt || preferenceChanged('showRiskBoxes')) this.startRedraws();
+      // New prices can move the zones too, through the price axis.
+      if (placesChanged || barsChanged || preferenceChanged('showRiskBoxes')) this.startRedraws();
     } else if (preferenceChanged('showRiskBoxes')) {
       this.stopRedraws();
       this.effects.onZones([], this.labelPrecision());
@@ -133,12 +141,11 @@ export class ChartView {
     this.inputs = null;
   }
 
-  private updateData({ bars, trades, symbol, preferences }: ChartInputs): void {
+  private updateData({ bars, trades, symbol, preferences }: ChartInputs, plan: SeriesUpdate, markersChanged: boolean): void {
     const { adapter } = this.effects;
     const previousCount = this.heldBars.length;
     const atLiveEdge = isAtLiveEdge(adapter.visibleRange(), previousCount);
 
-    const plan = planSeriesUpdate(this.heldBars, bars);
     if (plan.kind === 'full') adapter.setBars(bars);
     else if (plan.kind === 'tail') plan.bars.forEach((bar) => adapter.updateBar(bar));
     this.heldBars = bars;
@@ -149,10 +156,12 @@ export class ChartView {
       this.seriesPrecision = precision;
     }
 
-    const markers = buildTradeMarkers(trades, bars, symbol, preferences);
-    if (!sameMarkers(markers, this.markers)) {
-      adapter.setMarkers(markers);
-      this.markers = markers;
+    if (markersChanged) {
+      const markers = buildTradeMarkers(trades, bars, symbol, preferences);
+      if (!sameMarkers(markers, this.markers)) {
+        adapter.setMarkers(markers);
+        this.markers = markers;
+      }
     }
 
     if (!this.initialViewApplied && bars.length > 0) {

@@ -142,6 +142,21 @@ export function buildRiskZones(trades: readonly TradeRecord[], bars: readonly Ba
   return zones;
 }
 
+/** Whether two lists hold equal records (every field equal) in the same order. */
+export function sameTradeLists(a: readonly TradeRecord[], b: readonly TradeRecord[]): boolean {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  for (let index = 0; index < a.length; index += 1) {
+    const first = a[index]!;
+    const second = b[index]!;
+    const keys = Object.keys(first);
+    if (keys.length !== Object.keys(second).length || keys.some((key) => !Object.is(Reflect.get(first, key), Reflect.get(second, key)))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 /** Whether two records denote the same trade. */
 export function sameTrade(a: TradeRecord, b: TradeRecord): boolean {
   if (a.id !== undefined && b.id !== undefined) {
