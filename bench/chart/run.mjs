@@ -26,6 +26,7 @@ const STEPS = [
   ['refresh', { bars: 60_000, positions: 251, runs: 7 }],
   ['pan', { bars: 500, positions: 250, showRiskBoxes: true, frames: 240 }],
   ['pan', { bars: 500, positions: 250, showRiskBoxes: false, frames: 240 }],
+  ['sameDrawing', {}],
 ];
 
 function buildFixture() {
@@ -115,9 +116,10 @@ async function inChromium(origin) {
 }
 
 const ms = (value) => `${value.toFixed(1)} ms`;
+const yes = (value) => (value ? 'yes' : 'NO');
 
-function report(browser, [big, day, refresh, panZones, panBare]) {
-  for (const result of [big, day, refresh, panZones, panBare]) {
+function report(browser, [big, day, refresh, panZones, panBare, drawing]) {
+  for (const result of [big, day, refresh, panZones, panBare, drawing]) {
     if (result?.error) {
       console.log(`${browser}: a step failed: ${result.error}`);
       return;
@@ -131,6 +133,7 @@ function report(browser, [big, day, refresh, panZones, panBare]) {
     ['Zone projection while panning, ' + panZones.zones + ' zones', `mean ${ms(panZones.meanMs)}, max ${ms(panZones.maxMs)}`, '<= 2 ms per frame'],
     ['Projections per frame', `${panZones.projections} in ${panZones.frames} frames, ${panZones.repeatsInFrame} frames with more than one`, 'never more than 1'],
     ['Frame rate while panning', `${panZones.fps.toFixed(1)} fps with zones, ${panBare.fps.toFixed(1)} fps without`, 'same as without'],
+    ['Same drawing', `tail update as a new chart: ${yes(drawing.tail)}; full replace: ${yes(drawing.full)}; arrows as the component's: ${yes(drawing.arrows)}`, 'yes'],
   ];
   console.log(`\n${browser}`);
   for (const [what, figure, goal] of rows) console.log(`  ${what.padEnd(48)} ${figure.padEnd(70)} goal ${goal}`);

@@ -102,3 +102,32 @@ export async function pan({ bars, positions, showRiskBoxes, frames: frameCount }
     zones,
   };
 }
+
+export async function sameDrawing() {
+  const chart = window.chartFixture;
+  const { candles, trades } = chart.marketDay({ bars: 200, positions: 6 });
+  const same = (a, b) => a.length === b.length && a.every((image, index) => image === b[index]);
+  // Arrows stacked on a bar and beside the range's edges, at about 7, 5, 40 and 2 pixels per bar.
+  const markers = [
+    { index: 98, below: false, color: '#e65f69' },
+    { index: 99, below: true, color: '#39c883' },
+    { index: 120, below: true, color: '#39c883' },
+    { index: 120, below: false, color: '#e65f69' },
+    { index: 120, below: true, color: '#39c883' },
+    { index: 150, below: false, color: '#e65f69' },
+  ];
+  const ranges = [{ from: 90, to: 205 }, { from: -5, to: 205 }, { from: 110.6, to: 130.4 }, { from: 100.5, to: 700 }];
+  const arrows = await chart.compareMarkerSets(candles, markers, ranges);
+  const next = candles.map((candle) => ({ ...candle }));
+  const newest = next[next.length - 1];
+  newest.close += 2;
+  newest.high += 2;
+  next.push({ ...newest, time: new Date(Date.parse(newest.time) + 60_000).toISOString() });
+  const tail = await chart.compareSeriesPaths(candles, next, trades);
+  const full = await chart.compareSeriesPaths(candles.filter((_, index) => index !== 150), candles, trades);
+  return {
+    arrows: arrows.ours.every((canvases, range) => same(canvases, arrows.component[range])),
+    tail: tail.calls.every((call) => call.startsWith('updateBar')) && same(tail.updated, tail.fresh),
+    full: full.calls.join() === 'setBars' && same(full.updated, full.fresh),
+  };
+}

@@ -9,22 +9,57 @@ export interface Bar {
   close: number;
 }
 
-// "2025-03-14T13:30:00Z" or with milliseconds: read directly, as the date parser is slow for long lists.
-const UTC_TEXT = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.\d+)?Z$/;
+const DAYS_IN_MONTH = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+
+function daysInMonth(year: number, month: number): number {
+  const leap = year % 4 === 0 && (year % 100 !== 0 || year % 400 === 0);
+  return month === 2 && leap ? 29 : DAYS_IN_MONTH[month - 1]!;
+}
+
+/** The decimal number written from `from` up to `to` in `text`; NaN unless all are digits. */
+function digits(text: string, from: number, to: number): number {
+  let value = 0;
+  for (let at = from; at < to; at += 1) {
+    const digit = text.charCodeAt(at) - 48;
+    if (!(digit >= 0 && digit <= 9)) return Number.NaN;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+/**
+ * "2025-03-14T13:30:00Z", optionally with a fraction of a second, read without the date parser,
+ * which is slow for long lists; null for any other form.
+ */
+function utcMilliseconds(text: string): number | null {
+  const last = text.length - 1;
+  if (last < 19 || text[4] !== '-' || text[7] !== '-' || text[10] !== 'T' || text[13] !== ':' || text[16] !== ':' || text[last] !== 'Z') {
+    return null;
+  }
+  if (last > 19 && (text[19] !== '.' || last === 20 || Number.isNaN(digits(text, 20, last)))) return null;
+  const year = digits(text, 0, 4);
+  const month = digits(text, 5, 7);
+  const day = digits(text, 8, 10);
+  const hour = digits(text, 11, 13);
+  const minute = digits(text, 14, 16);
+  const second = digits(text, 17, 19);
+  // Years below 100 mean 19xx to Date.UTC, and out-of-range fields roll over: left to the parser.
+  if (!(year >= 100 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) && hour < 24 && minute < 60 && second < 60)) {
+    return null;
+  }
+  // The parser keeps whole milliseconds: the fraction's first three digits.
+  const milliseconds = last > 19 ? digits(`${text.slice(20, Math.min(last, 23))}00`, 0, 3) : 0;
+  return Date.UTC(year, month - 1, day, hour, minute, second, milliseconds);
+}
+
+/** Milliseconds since the epoch of a date-time text, as the date parser reads it; NaN when it is not a date. */
+export function toEpochMilliseconds(text: string): number {
+  return utcMilliseconds(text) ?? Date.parse(text);
+}
 
 /** Whole seconds since the epoch of a date-time text; NaN when the text is not a date. */
 export function toBarTime(text: string): number {
-  const utc = UTC_TEXT.exec(text);
-  if (utc !== null) {
-    const [, year, month, day, hour, minute, second] = utc;
-    const milliseconds = Date.UTC(+year!, +month! - 1, +day!, +hour!, +minute!, +second!);
-    // Out-of-range fields roll over in Date.UTC; such a text is left to the parser to refuse.
-    const date = new Date(milliseconds);
-    if (date.getUTCMonth() === +month! - 1 && date.getUTCDate() === +day! && date.getUTCHours() === +hour! && date.getUTCMinutes() === +minute! && date.getUTCSeconds() === +second!) {
-      return milliseconds / 1000;
-    }
-  }
-  return Math.floor(Date.parse(text) / 1000);
+  return Math.floor(toEpochMilliseconds(text) / 1000);
 }
 
 /**
@@ -33,14 +68,21 @@ export function toBarTime(text: string): number {
  * bars of the last call) lets unchanged candles keep their bar object, so that a refresh of a long
  * list neither parses every date again nor looks changed where it is not.
  */
-export function toBars(candles: readonly Candle[], previous?: { candles: readonly Candle[]; bars: readonly Bar[] }): Bar[] {
-  const bars: Bar[] = [];
+export function toBars(candles: readonly Candle[], previous?: { candles: readonly Candle[]; bars: readonly Bar[] }): readonly Bar[] {
   const reusable = previous !== undefined && previous.candles.length === previous.bars.length;
-  let lastTime = -Infinity;
-  for (let index = 0; index < candles.length; index += 1) {
+  const oldCandles = reusable ? previous.candles : [];
+  const oldBars = reusable ? previous.bars : [];
+  // The unchanged beginning keeps its bars, as one copy; an unchanged list keeps the list itself.
+  const shared = Math.min(candles.length, oldCandles.length);
+  let kept = 0;
+  while (kept < shared && sameCandle(candles[kept]!, oldCandles[kept]!)) kept += 1;
+  if (kept === candles.length && kept === oldBars.length) return oldBars;
+  const bars = oldBars.slice(0, kept);
+  let lastTime = kept > 0 ? bars[kept - 1]!.time : -Infinity;
+  for (let index = kept; index < candles.length; index += 1) {
     const candle = candles[index]!;
-    const old = reusable ? previous.candles[index] : undefined;
-    const oldBar = reusable ? previous.bars[index] : undefined;
+    const old = oldCandles[index];
+    const oldBar = oldBars[index];
     let bar: Bar;
     if (old !== undefined && oldBar !== undefined && old.time === candle.time) {
       bar = sameValues(oldBar, candle) ? oldBar : barOf(oldBar.time, candle);
@@ -54,6 +96,10 @@ export function toBars(candles: readonly Candle[], previous?: { candles: readonl
     bars.push(bar);
   }
   return bars;
+}
+
+function sameCandle(a: Candle, b: Candle): boolean {
+  return a.time === b.time && a.open === b.open && a.high === b.high && a.low === b.low && a.close === b.close;
 }
 
 function barOf(time: number, { open, high, low, close }: Candle): Bar {

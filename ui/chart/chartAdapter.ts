@@ -17,10 +17,10 @@ export interface ChartAdapter {
   setVisibleRange(range: BarRange): void;
   scrollToNewest(): void;
   autoScalePrices(): void;
-  /** Horizontal pixel of a bar time, null when it cannot be placed. */
-  timeToX(time: number): number | null;
-  /** Vertical pixel of a price, null when it cannot be placed. */
-  priceToY(price: number): number | null;
+  /** Horizontal pixel of a bar index (0 for the oldest bar; fractions allowed), null when it cannot be placed. */
+  barToX(index: number): number | null;
+  /** Vertical pixels of prices until the price axis next changes; null while prices cannot be placed. */
+  priceToYConversion(): ((price: number) => number) | null;
   /** Calls `listener` with the series' bar under the crosshair, or null; returns the unsubscribe. */
   onCrosshairMove(listener: (bar: Bar | null) => void): () => void;
   onVisibleRangeChange(listener: () => void): () => void;

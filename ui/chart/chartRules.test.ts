@@ -1,11 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import type { Timeframe } from '../common/hostRecords';
-import { toBars, toBarTime, type Bar } from './bars';
+import { toBars, toBarTime, toEpochMilliseconds, type Bar } from './bars';
 import { barTimeLabel, formatPrice, pricePrecision } from './chartFormat';
 import { planSeriesUpdate } from './seriesUpdate';
 import { buildTradeMarkers } from './tradeMarkers';
 import { clampMenuPosition, focusRange, isAtLiveEdge, resetRange } from './viewRanges';
-import { zoneShape, type ProjectedZone } from './zoneGeometry';
+import { commonShift, zoneShape, type ProjectedZone } from './zoneGeometry';
 
 const seconds = (text: string) => Date.parse(text) / 1000;
 
@@ -132,6 +132,45 @@ describe('zone shape', () => {
   });
 });
 
+describe('a frame that is the last drawing moved as a whole', () => {
+  const zone = (fields: Partial<ProjectedZone>): ProjectedZone => ({
+    id: 'run-1',
+    startTime: 0,
+    endTime: 0,
+    entryPrice: 100,
+    stopLoss: 98,
+    takeProfit: 104,
+    stopLocksProfit: false,
+    open: false,
+    startX: 100,
+    endX: 160,
+    entryY: 200,
+    stopY: 240,
+    takeProfitY: 120,
+    ...fields,
+  });
+  const shapes = (...zones: Partial<ProjectedZone>[]) => zones.map((fields) => zoneShape(zone(fields)));
+  const drawn = shapes({}, { startX: 300, endX: 302, stopY: null });
+
+  it.each([
+    ['panned right and down', shapes({ startX: 112.5, endX: 172.5, entryY: 203, stopY: 243, takeProfitY: 123 }, { startX: 312.5, endX: 314.5, entryY: 203, stopY: null, takeProfitY: 123 }), { dx: 12.5, dy: 3 }],
+    ['unchanged', drawn, { dx: 0, dy: 0 }],
+  ])('%s: moved by the offset', (_name, next, shift) => {
+    expect(commonShift(drawn, next)).toEqual(shift);
+  });
+
+  it.each([
+    ['zoomed: wider', shapes({ startX: 112, endX: 180 }, { startX: 312, endX: 314, stopY: null })],
+    ['a new vertical scale', shapes({ entryY: 210, stopY: 260, takeProfitY: 110 }, { startX: 300, endX: 302, entryY: 210, stopY: null, takeProfitY: 110 })],
+    ['one zone moved apart from the others', shapes({ startX: 110, endX: 170 }, { startX: 300, endX: 302, stopY: null })],
+    ['a label held at the left edge', shapes({ startX: -100, endX: -40 }, { startX: 100, endX: 102, stopY: null })],
+    ['a stop appeared', shapes({}, { startX: 300, endX: 302 })],
+    ['a zone fewer', shapes({})],
+  ])('%s: drawn anew', (_name, next) => {
+    expect(commonShift(drawn, next)).toBeNull();
+  });
+});
+
 describe('bar times', () => {
   it.each([
     '2025-03-14T13:30:00Z',
@@ -146,8 +185,24 @@ describe('bar times', () => {
     '2025-03-14T24:30:00Z',
     '2025-03-14T13:60:00Z',
     'Fri, 14 Mar 2025 13:30:00 GMT',
+    '2025-03-14T13:30:00.1234Z',
+    '2000-02-29T00:00:00Z',
+    '1900-02-29T00:00:00Z',
+    '2025-04-31T00:00:00Z',
+    '2025-00-10T00:00:00Z',
+    '2025-03-00T00:00:00Z',
+    '2025-03-14T24:00:00Z',
+    '2025-03-14T13:30:60Z',
+    '0050-01-01T00:00:00Z',
+    '2025-03-14T13:30:00.5Z',
+    '2025-03-14T13:30:00.Z',
+    '2025-03-14T13:30:00.1a3Z',
+    '2025-03-14T13:3a:00Z',
+    '2025-3-14T13:30:00Z',
+    '2025-03-14T13:30:00',
     'not a date',
   ])('%s is read as the date parser reads it', (text) => {
+    expect(toEpochMilliseconds(text)).toBe(Date.parse(text));
     expect(toBarTime(text)).toBe(Math.floor(Date.parse(text) / 1000));
   });
 });
@@ -175,6 +230,27 @@ describe('bars from candles', () => {
     expect(nextBars[0]).toBe(bars[0]);
     expect(nextBars[1]).toEqual({ ...bars[1], close: 3 });
     expect(nextBars.map((bar) => bar.time)).toEqual([...bars.map((bar) => bar.time), seconds('2025-03-14T13:32:00Z')]);
+  });
+
+  it('an answer equal to the last one keeps its bar list; a change keeps the bars around it', () => {
+    const times = ['2025-03-14T13:30:00Z', '2025-03-14T13:31:00Z', '2025-03-14T13:32:00Z'];
+    const first = times.map((time) => candle(time));
+    const bars = toBars(first);
+    expect(toBars(times.map((time) => candle(time)), { candles: first, bars })).toBe(bars);
+
+    const changed = toBars([candle(times[0]!), candle(times[1]!, 5), candle(times[2]!)], { candles: first, bars });
+    expect(changed).not.toBe(bars);
+    expect(changed[0]).toBe(bars[0]);
+    expect(changed[1]).toEqual({ ...bars[1], close: 5 });
+    expect(changed[2]).toBe(bars[2]);
+    expect(bars[1]!.close).toBe(1);
+  });
+
+  it('reads every candle again when the last list had candles left out', () => {
+    const first = [candle('2025-03-14T13:30:00Z'), candle('not a date', 7), candle('2025-03-14T13:31:00Z')];
+    const bars = toBars(first);
+    const next = [candle('2025-03-14T13:30:00Z'), candle('not a date', 9), candle('2025-03-14T13:31:00Z')];
+    expect(toBars(next, { candles: first, bars })).toEqual(bars);
   });
 });
 
@@ -220,10 +296,10 @@ describe('trade markers', () => {
   it('one per trade of the symbol, snapped and sorted by time; ties keep their order', () => {
     const trades = [trade(170, 'SELL'), trade(61, 'BUY'), trade(75, 'SELL'), trade(119, 'sell'), trade(120, 'BUY', 'NQ=F')];
     expect(buildTradeMarkers(trades, bars, 'ES=F', colors)).toEqual([
-      { time: 60, buy: true, color: '#00ff00' },
-      { time: 60, buy: false, color: '#ff0000' },
-      { time: 120, buy: false, color: '#ff0000' },
-      { time: 180, buy: false, color: '#ff0000' },
+      { time: 60, index: 0, buy: true, color: '#00ff00' },
+      { time: 60, index: 0, buy: false, color: '#ff0000' },
+      { time: 120, index: 1, buy: false, color: '#ff0000' },
+      { time: 180, index: 2, buy: false, color: '#ff0000' },
     ]);
   });
 

@@ -3,7 +3,7 @@ import type { TradeRecord } from '../common/hostRecords';
 import type { Bar } from './bars';
 import { DEFAULT_CHART_PREFERENCES } from './chartPreferences';
 import { ChartView, type ChartInputs } from './chartView';
-import { FakeChart, FakeFrames } from './testing/fakeChart';
+import { BAR_SPACING, FakeChart, FakeFrames } from './testing/fakeChart';
 import type { ProjectedZone } from './zoneGeometry';
 
 const barTime = (index: number) => 1_700_000_000 + index * 60;
@@ -141,6 +141,28 @@ describe('data updates', () => {
     expect(chart.takeCalls()).toEqual(['scrollToNewest']);
   });
 
+  it('a refresh with the same trades as new records: a changed newest bar moves nothing, an appended one moves what lies on it', () => {
+    const trades = [trade(2, 'enter_long', { id: 1, stopLoss: 110 }), trade(6, 'exit_long', { id: 2 })];
+    const copies = () => trades.map((record) => ({ ...record }));
+    show({ bars: makeBars(5), trades, loading: false });
+    frames.runFrame();
+    expect(chart.markers).toEqual([expect.objectContaining({ index: 2 }), expect.objectContaining({ index: 4 })]);
+    expect(drawn.at(-1)!.zones).toEqual([expect.objectContaining({ startX: 2 * BAR_SPACING, endX: 4 * BAR_SPACING })]);
+
+    chart.takeCalls();
+    const count = drawn.length;
+    show({ bars: [...makeBars(4), { ...makeBars(5)[4]!, close: 125, high: 126 }], trades: copies() });
+    expect(chart.takeCalls()).toEqual(['updateBar 1700000240', 'scrollToNewest']);
+    frames.runFrame();
+    expect(drawn).toHaveLength(count + 1); // new prices can move the zones on the price axis
+
+    show({ bars: makeBars(7), trades: copies() });
+    expect(chart.takeCalls()).toEqual(['updateBar 1700000240', 'updateBar 1700000300', 'updateBar 1700000360', 'setMarkers', 'scrollToNewest']);
+    expect(chart.markers).toEqual([expect.objectContaining({ index: 2 }), expect.objectContaining({ index: 6 })]);
+    frames.runFrame();
+    expect(drawn.at(-1)!.zones).toEqual([expect.objectContaining({ startX: 2 * BAR_SPACING, endX: 6 * BAR_SPACING })]);
+  });
+
   it('sets the price precision of the newest bar only when it changes', () => {
     show({ bars: makeBars(3, 99.5), loading: false });
     expect(chart.takeCalls()).toEqual(['setBars', 'precision 4']);
@@ -154,8 +176,8 @@ describe('data updates', () => {
     const trades = [trade(1, 'enter_long'), trade(3, 'exit_long'), trade(2, 'enter_short', { symbol: 'NQ=F' })];
     show({ bars: makeBars(5), trades, loading: false });
     expect(chart.markers).toEqual([
-      { time: barTime(1), buy: true, color: '#39c883' },
-      { time: barTime(3), buy: false, color: '#e65f69' },
+      { time: barTime(1), index: 1, buy: true, color: '#39c883' },
+      { time: barTime(3), index: 3, buy: false, color: '#e65f69' },
     ]);
     chart.takeCalls();
     show({ trades: trades.map((record) => ({ ...record })) });
@@ -165,8 +187,16 @@ describe('data updates', () => {
     expect(chart.markers).toEqual([]);
     show({ preferences: { ...inputs.preferences, showMarkers: true, upColor: '#0000ff' } });
     expect(chart.markers).toEqual([
-      { time: barTime(1), buy: true, color: '#0000ff' },
-      { time: barTime(3), buy: false, color: '#e65f69' },
+      { time: barTime(1), index: 1, buy: true, color: '#0000ff' },
+      { time: barTime(3), index: 3, buy: false, color: '#e65f69' },
+    ]);
+    // The same times on other bars: an older bar left out moves them.
+    chart.takeCalls();
+    show({ bars: makeBars(5).slice(1) });
+    expect(chart.takeCalls()).toContain('setMarkers');
+    expect(chart.markers).toEqual([
+      { time: barTime(1), index: 0, buy: true, color: '#0000ff' },
+      { time: barTime(3), index: 2, buy: false, color: '#e65f69' },
     ]);
   });
 });
@@ -252,8 +282,8 @@ describe('zone projection', () => {
     expect(drawn).toHaveLength(1);
     expect(drawn[0]!.precision).toBe(2);
     expect(drawn[0]!.zones).toEqual([
-      expect.objectContaining({ id: 'run-1', startX: barTime(2) / 60, endX: barTime(4) / 60, entryY: 880, stopY: 875, takeProfitY: 870, stopLocksProfit: true, open: false }),
-      expect.objectContaining({ id: 'run-3', startX: barTime(5) / 60, endX: barTime(9) / 60, stopY: null, takeProfitY: 900, open: true }),
+      expect.objectContaining({ id: 'run-1', startX: 2 * BAR_SPACING, endX: 4 * BAR_SPACING, entryY: 880, stopY: 875, takeProfitY: 870, stopLocksProfit: true, open: false }),
+      expect.objectContaining({ id: 'run-3', startX: 5 * BAR_SPACING, endX: 9 * BAR_SPACING, stopY: null, takeProfitY: 900, open: true }),
     ]);
 
     for (const [index, request] of [() => target.fire('pointerdown'), () => target.fire('dblclick'), () => chart.rangeListener?.(), () => resize?.()].entries()) {
@@ -273,7 +303,7 @@ describe('zone projection', () => {
   });
 
   it('leaves out zones that cannot be placed, with label decimals of the hovered bar', () => {
-    chart.unplaceable.add(barTime(9));
+    chart.unplaceable.add(9);
     show({ bars: makeBars(10), trades, loading: false });
     chart.hover?.({ time: barTime(3), open: 99, high: 99, low: 99, close: 99.5 });
     frames.runFrame();

@@ -1,11 +1,11 @@
 import type { Timeframe, TradeRecord } from '../common/hostRecords';
-import { toBarTime, type Bar } from './bars';
+import type { Bar } from './bars';
 import type { ChartAdapter } from './chartAdapter';
 import { pricePrecision } from './chartFormat';
 import type { ChartPreferences } from './chartPreferences';
-import { planSeriesUpdate } from './seriesUpdate';
+import { planSeriesUpdate, type SeriesUpdate } from './seriesUpdate';
 import { buildTradeMarkers, sameMarkers, type TradeMarker } from './tradeMarkers';
-import { buildRiskZones, pairTrades, sameTrade, snapIndex, type RiskZone } from './tradeRules';
+import { buildRiskZones, pairTrades, sameTrade, sameTradeLists, snapIndex, tradeBarIndex, type RiskZone } from './tradeRules';
 import { focusRange, isAtLiveEdge, resetRange, type BarRange } from './viewRanges';
 import type { ProjectedZone } from './zoneGeometry';
 
@@ -48,6 +48,17 @@ export interface ChartViewEffects {
   measure?: { now(): number; report(zoneCount: number, durationMs: number): void };
 }
 
+/** A zone with the indexes of its start and end bars, the time axis' own unit. */
+interface PlacedZone {
+  zone: RiskZone;
+  startIndex: number;
+  endIndex: number;
+}
+
+function placeZones(zones: readonly RiskZone[], bars: readonly Bar[]): PlacedZone[] {
+  return zones.map((zone) => ({ zone, startIndex: snapIndex(bars, zone.startTime), endIndex: snapIndex(bars, zone.endTime) }));
+}
+
 const REDRAW_EVENTS = ['pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'wheel', 'dblclick'] as const;
 const LISTENER_OPTIONS: AddEventListenerOptions = { capture: true, passive: true };
 
@@ -60,7 +71,7 @@ export class ChartView {
   private heldBars: readonly Bar[] = [];
   private seriesPrecision: number | null = null;
   private markers: readonly TradeMarker[] = [];
-  private zones: readonly RiskZone[] = [];
+  private zones: readonly PlacedZone[] = [];
   private hovered: Bar | null = null;
   private initialViewApplied = false;
   private initialFrame: number | null = null;
@@ -79,8 +90,10 @@ export class ChartView {
   }
 
   /** Takes new inputs; each step runs only when what it depends on changed. */
-  update(next: ChartInputs): void {
+  update(incoming: ChartInputs): void {
     const previous = this.inputs;
+    // A new answer brings its trades as new records, usually the same ones: the held list stays then.
+    const next = previous !== null && sameTradeLists(previous.trades, incoming.trades) ? { ...incoming, trades: previous.trades } : incoming;
     this.inputs = next;
     const changed = <K extends keyof ChartInputs>(...keys: K[]) =>
       previous === null || keys.some((key) => previous[key] !== next[key]);
@@ -90,15 +103,21 @@ export class ChartView {
     if (previous !== null && previous.preferences !== next.preferences) {
       this.effects.adapter.applyPreferences(next.preferences);
     }
-    if (changed('bars', 'trades', 'symbol') || preferenceChanged('upColor', 'downColor', 'showMarkers')) {
-      this.updateData(next);
+    const barsChanged = changed('bars');
+    const plan: SeriesUpdate = barsChanged ? planSeriesUpdate(this.heldBars, next.bars) : { kind: 'none' };
+    // Markers and zones read only the bars' times, which only a full replace or appended bars change.
+    const placesChanged =
+      changed('trades', 'symbol') || plan.kind === 'full' || (plan.kind === 'tail' && next.bars.length !== this.heldBars.length);
+    const markersChanged = placesChanged || preferenceChanged('upColor', 'downColor', 'showMarkers');
+    if (barsChanged || markersChanged) {
+      this.updateData(next, plan, markersChanged);
     }
-    const zonesRebuilt = changed('bars', 'trades', 'symbol');
-    if (zonesRebuilt) {
-      this.zones = buildRiskZones(next.trades, next.bars, next.symbol);
+    if (placesChanged) {
+      this.zones = placeZones(buildRiskZones(next.trades, next.bars, next.symbol), next.bars);
     }
     if (next.preferences.showRiskBoxes) {
-      if (zonesRebuilt || preferenceChanged('showRiskBoxes')) this.startRedraws();
+      // New prices can move the zones too, through the price axis.
+      if (placesChanged || barsChanged || preferenceChanged('showRiskBoxes')) this.startRedraws();
     } else if (preferenceChanged('showRiskBoxes')) {
       this.stopRedraws();
       this.effects.onZones([], this.labelPrecision());
@@ -122,12 +141,11 @@ export class ChartView {
     this.inputs = null;
   }
 
-  private updateData({ bars, trades, symbol, preferences }: ChartInputs): void {
+  private updateData({ bars, trades, symbol, preferences }: ChartInputs, plan: SeriesUpdate, markersChanged: boolean): void {
     const { adapter } = this.effects;
     const previousCount = this.heldBars.length;
     const atLiveEdge = isAtLiveEdge(adapter.visibleRange(), previousCount);
 
-    const plan = planSeriesUpdate(this.heldBars, bars);
     if (plan.kind === 'full') adapter.setBars(bars);
     else if (plan.kind === 'tail') plan.bars.forEach((bar) => adapter.updateBar(bar));
     this.heldBars = bars;
@@ -138,10 +156,12 @@ export class ChartView {
       this.seriesPrecision = precision;
     }
 
-    const markers = buildTradeMarkers(trades, bars, symbol, preferences);
-    if (!sameMarkers(markers, this.markers)) {
-      adapter.setMarkers(markers);
-      this.markers = markers;
+    if (markersChanged) {
+      const markers = buildTradeMarkers(trades, bars, symbol, preferences);
+      if (!sameMarkers(markers, this.markers)) {
+        adapter.setMarkers(markers);
+        this.markers = markers;
+      }
     }
 
     if (!this.initialViewApplied && bars.length > 0) {
@@ -177,7 +197,7 @@ export class ChartView {
       ({ entry, exit }) => sameTrade(entry, trade) || (exit !== null && sameTrade(exit, trade)),
     );
     const framed = pair === undefined ? [trade] : pair.exit === null ? [pair.entry] : [pair.entry, pair.exit];
-    const indexes = framed.map((record) => snapIndex(bars, toBarTime(record.candleTime ?? record.time)));
+    const indexes = framed.map((record) => tradeBarIndex(bars, record));
     this.showRange(focusRange(Math.min(...indexes), Math.max(...indexes), timeframe));
     this.lastFocusToken = request.token;
   }
@@ -233,19 +253,21 @@ export class ChartView {
     const { adapter, measure } = this.effects;
     const started = measure?.now();
     const projected: ProjectedZone[] = [];
-    for (const zone of this.zones) {
-      const startX = adapter.timeToX(zone.startTime);
-      const endX = adapter.timeToX(zone.endTime);
-      const entryY = adapter.priceToY(zone.entryPrice);
-      if (startX === null || endX === null || entryY === null) continue;
-      projected.push({
-        ...zone,
-        startX,
-        endX,
-        entryY,
-        stopY: zone.stopLoss === null ? null : adapter.priceToY(zone.stopLoss),
-        takeProfitY: zone.takeProfit === null ? null : adapter.priceToY(zone.takeProfit),
-      });
+    const priceToY = adapter.priceToYConversion();
+    if (priceToY !== null) {
+      for (const { zone, startIndex, endIndex } of this.zones) {
+        const startX = adapter.barToX(startIndex);
+        const endX = adapter.barToX(endIndex);
+        if (startX === null || endX === null) continue;
+        projected.push({
+          ...zone,
+          startX,
+          endX,
+          entryY: priceToY(zone.entryPrice),
+          stopY: zone.stopLoss === null ? null : priceToY(zone.stopLoss),
+          takeProfitY: zone.takeProfit === null ? null : priceToY(zone.takeProfit),
+        });
+      }
     }
     this.effects.onZones(projected, this.labelPrecision());
     if (measure !== undefined && started !== undefined) measure.report(projected.length, measure.now() - started);

@@ -1,18 +1,18 @@
 import {
   CandlestickSeries,
   createChart,
-  createSeriesMarkers,
   CrosshairMode,
   LineStyle,
   type CandlestickData,
   type ChartOptions,
   type DeepPartial,
+  type Logical,
   type MouseEventParams,
-  type SeriesMarker,
   type Time,
   type UTCTimestamp,
 } from 'lightweight-charts';
 import type { Timeframe } from '../common/hostRecords';
+import { ArrowMarkers } from './arrowMarkers';
 import type { Bar } from './bars';
 import type { ChartAdapter } from './chartAdapter';
 import { barTimeLabel } from './chartFormat';
@@ -110,7 +110,8 @@ export function createLightweightAdapter(
     priceLineStyle: LineStyle.Dashed,
     priceFormat: { type: 'price', precision: pricePrecision, minMove: 10 ** -pricePrecision },
   });
-  const markers = createSeriesMarkers(series, []);
+  const markers = new ArrowMarkers(MARKER_SIZE);
+  series.attachPrimitive(markers);
   const timeScale = chart.timeScale();
 
   return {
@@ -119,18 +120,7 @@ export function createLightweightAdapter(
     updateBar: (bar) => series.update(toData(bar)),
     setPricePrecision: (precision) =>
       series.applyOptions({ priceFormat: { type: 'price', precision, minMove: 10 ** -precision } }),
-    setMarkers: (list) =>
-      markers.setMarkers(
-        list.map(
-          (marker): SeriesMarker<Time> => ({
-            time: marker.time as UTCTimestamp,
-            position: marker.buy ? 'belowBar' : 'aboveBar',
-            shape: marker.buy ? 'arrowUp' : 'arrowDown',
-            color: marker.color,
-            size: MARKER_SIZE,
-          }),
-        ),
-      ),
+    setMarkers: (list) => markers.setMarkers(list.map(({ index, buy, color }) => ({ index, below: buy, color }))),
     applyPreferences: (next) => {
       chart.applyOptions(preferenceOptions(next));
       series.applyOptions(seriesPreferenceOptions(next));
@@ -142,8 +132,16 @@ export function createLightweightAdapter(
     setVisibleRange: (range) => timeScale.setVisibleLogicalRange(range),
     scrollToNewest: () => timeScale.scrollToRealTime(),
     autoScalePrices: () => chart.priceScale('right').applyOptions({ autoScale: true }),
-    timeToX: (time) => timeScale.timeToCoordinate(time as UTCTimestamp),
-    priceToY: (price) => series.priceToCoordinate(price),
+    barToX: (index) => timeScale.logicalToCoordinate(index as Logical),
+    priceToYConversion: () => {
+      // The price axis stays linear, so two prices give every other; the component's own conversion
+      // looks up the first visible bar at every call.
+      const zero = series.priceToCoordinate(0);
+      const one = series.priceToCoordinate(1);
+      if (zero === null || one === null) return null;
+      const perUnit = one - zero;
+      return (price) => zero + price * perUnit;
+    },
     onCrosshairMove: (listener) => {
       const handler = (event: MouseEventParams<Time>) => {
         const data = event.seriesData.get(series) as CandlestickData<Time> | undefined;

@@ -17,6 +17,8 @@ export function planSeriesUpdate(held: readonly Bar[], bars: readonly Bar[]): Se
     return held.length === 0 && bars.length === 0 ? { kind: 'none' } : { kind: 'full' };
   }
   let first = 0;
+  // Unchanged bars usually keep their objects.
+  while (first < held.length && held[first] === bars[first]) first += 1;
   while (first < held.length && sameBar(held[first]!, bars[first]!)) first += 1;
   if (first === bars.length) return { kind: 'none' };
   const newestHeld = held.length - 1;

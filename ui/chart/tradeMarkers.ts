@@ -1,11 +1,13 @@
 import type { TradeRecord } from '../common/hostRecords';
 import type { Bar } from './bars';
 import type { ChartPreferences } from './chartPreferences';
-import { snapToCandle } from './tradeRules';
+import { tradeBarIndex } from './tradeRules';
 
 /** One arrow on the chart: buys below the bar pointing up, every other side above pointing down. */
 export interface TradeMarker {
+  /** The bar's time and its index (0 for the oldest). */
   time: number;
+  index: number;
   buy: boolean;
   color: string;
 }
@@ -22,7 +24,8 @@ export function buildTradeMarkers(
     .filter((trade) => trade.symbol === symbol)
     .map((trade): TradeMarker => {
       const buy = trade.side === 'BUY';
-      return { time: snapToCandle(bars, trade), buy, color: buy ? upColor : downColor };
+      const index = tradeBarIndex(bars, trade);
+      return { time: bars[index]!.time, index, buy, color: buy ? upColor : downColor };
     })
     .sort((a, b) => a.time - b.time);
 }
@@ -32,7 +35,7 @@ export function sameMarkers(a: readonly TradeMarker[], b: readonly TradeMarker[]
     a.length === b.length &&
     a.every((marker, index) => {
       const other = b[index]!;
-      return marker.time === other.time && marker.buy === other.buy && marker.color === other.color;
+      return marker.index === other.index && marker.time === other.time && marker.buy === other.buy && marker.color === other.color;
     })
   );
 }

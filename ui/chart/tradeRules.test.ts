@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { TradeRecord } from '../common/hostRecords';
 import type { Bar } from './bars';
-import { buildRiskZones, pairTrades, resolveRiskLevels, sameTrade, snapToCandle, type TradePair } from './tradeRules';
+import { buildRiskZones, pairTrades, resolveRiskLevels, sameTrade, sameTradeLists, snapToCandle, type TradePair } from './tradeRules';
 
 const MINUTE = 60_000;
 const START = Date.parse('2025-03-14T13:30:00Z');
@@ -219,5 +219,21 @@ describe('sameTrade', () => {
   ])('%s', (_name, a, b, expected) => {
     expect(sameTrade(a, b)).toBe(expected);
     expect(sameTrade(b, a)).toBe(expected);
+  });
+});
+
+describe('sameTradeLists', () => {
+  const list = [trade(1, 'enter_long', { id: 1, stopLoss: 98 }), trade(2, 'exit_long', { id: 2, requestedPrice: 101 })];
+  const copy = () => list.map((record) => ({ ...record }));
+  it.each([
+    ['new records with equal fields', copy(), true],
+    ['a field changed', [list[0]!, { ...list[1]!, requestedPrice: 102 }], false],
+    ['a field added', [list[0]!, { ...list[1]!, reason: list[1]!.reason, takeProfit: 104 }], false],
+    ['a field left out', [(({ stopLoss: _left, ...rest }) => rest)(list[0]!), list[1]!], false],
+    ['another order', [list[1]!, list[0]!], false],
+    ['a record fewer', [list[0]!], false],
+  ])('%s', (_name, other, expected) => {
+    expect(sameTradeLists(list, other)).toBe(expected);
+    expect(sameTradeLists(other, list)).toBe(expected);
   });
 });

@@ -1,5 +1,5 @@
 import type { TradeRecord } from '../common/hostRecords';
-import { toBarTime, type Bar } from './bars';
+import { toBarTime, toEpochMilliseconds, type Bar } from './bars';
 
 export type Direction = 'long' | 'short';
 
@@ -38,7 +38,7 @@ function directionOf(intent: string): Direction | null {
 export function pairTrades(trades: readonly TradeRecord[], symbol: string): TradePair[] {
   const ordered = trades
     .filter((trade) => trade.symbol === symbol)
-    .map((trade) => ({ trade, time: Date.parse(trade.time) }))
+    .map((trade) => ({ trade, time: toEpochMilliseconds(trade.time) }))
     // Array.prototype.sort is stable: trades still equal keep their order.
     .sort((a, b) => a.time - b.time || (a.trade.id ?? 0) - (b.trade.id ?? 0));
 
@@ -97,8 +97,12 @@ export function resolveRiskLevels({ direction, entry, exit }: TradePair): RiskLe
  * the earlier one on a tie. `bars` is non-empty and ordered oldest first.
  */
 export function snapToCandle(bars: readonly Bar[], trade: TradeRecord): number {
-  const time = toBarTime(trade.candleTime ?? trade.time);
-  return bars[snapIndex(bars, time)]!.time;
+  return bars[tradeBarIndex(bars, trade)]!.time;
+}
+
+/** The index of the bar at which `trade` is drawn (see `snapToCandle`). */
+export function tradeBarIndex(bars: readonly Bar[], trade: TradeRecord): number {
+  return snapIndex(bars, toBarTime(trade.candleTime ?? trade.time));
 }
 
 /** The index of the bar nearest to `time` (the earlier on a tie) in a non-empty, rising bar list. */
@@ -136,6 +140,21 @@ export function buildRiskZones(trades: readonly TradeRecord[], bars: readonly Ba
     });
   }
   return zones;
+}
+
+/** Whether two lists hold equal records (every field equal) in the same order. */
+export function sameTradeLists(a: readonly TradeRecord[], b: readonly TradeRecord[]): boolean {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  for (let index = 0; index < a.length; index += 1) {
+    const first = a[index]!;
+    const second = b[index]!;
+    const keys = Object.keys(first);
+    if (keys.length !== Object.keys(second).length || keys.some((key) => !Object.is(Reflect.get(first, key), Reflect.get(second, key)))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 /** Whether two records denote the same trade. */

@@ -4,7 +4,7 @@ import { toBars, type Bar } from './bars';
 
 /** The bars of `candles`; a new candle list reuses the bar objects of unchanged candles. */
 export function useBars(candles: readonly Candle[]): readonly Bar[] {
-  const memo = useRef<{ candles: readonly Candle[]; bars: Bar[] } | null>(null);
+  const memo = useRef<{ candles: readonly Candle[]; bars: readonly Bar[] } | null>(null);
   const previous = memo.current;
   if (previous?.candles !== candles) {
     memo.current = { candles, bars: toBars(candles, previous ?? undefined) };

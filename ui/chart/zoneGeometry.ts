@@ -63,3 +63,43 @@ export function zoneShape(zone: ProjectedZone): ZoneShape {
         : { area: between(zone.stopY, zone.entryY), lineY: zone.stopY, labelY: zone.stopY + STOP_LABEL_DROP },
   };
 }
+
+/** Within this many pixels two positions count as the same. */
+const SAME_PIXEL = 1e-6;
+
+/**
+ * The offset by which every shape in `next` is the shape at the same place in `previous` moved as a
+ * whole, or null when they differ otherwise (another count, size, clamp or any other change).
+ */
+export function commonShift(previous: readonly ZoneShape[], next: readonly ZoneShape[]): { dx: number; dy: number } | null {
+  if (previous.length !== next.length) return null;
+  const first = previous[0];
+  const firstNext = next[0];
+  if (first === undefined || firstNext === undefined) return { dx: 0, dy: 0 };
+  const dx = firstNext.x - first.x;
+  const dy = firstNext.entryY - first.entryY;
+  const same = (a: number, b: number) => Math.abs(a - b) <= SAME_PIXEL;
+  const movedX = (a: number, b: number) => same(a + dx, b);
+  const movedY = (a: number, b: number) => same(a + dy, b);
+  const sameLevel = (a: ZoneShape['target'], b: ZoneShape['target']) =>
+    a === null || b === null
+      ? a === b
+      : movedY(a.area.y, b.area.y) && same(a.area.height, b.area.height) && movedY(a.lineY, b.lineY) && movedY(a.labelY, b.labelY);
+  for (let index = 0; index < next.length; index += 1) {
+    const a = previous[index]!;
+    const b = next[index]!;
+    if (
+      !movedX(a.x, b.x) ||
+      !same(a.width, b.width) ||
+      !movedX(a.labelX, b.labelX) ||
+      !movedY(a.frame.y, b.frame.y) ||
+      !same(a.frame.height, b.frame.height) ||
+      !movedY(a.entryY, b.entryY) ||
+      !sameLevel(a.target, b.target) ||
+      !sameLevel(a.stop, b.stop)
+    ) {
+      return null;
+    }
+  }
+  return { dx, dy };
+}

@@ -1,5 +1,5 @@
 import { formatPrice } from './chartFormat';
-import { zoneShape, type ProjectedZone } from './zoneGeometry';
+import { commonShift, zoneShape, type ProjectedZone, type ZoneShape } from './zoneGeometry';
 
 const SVG = 'http://www.w3.org/2000/svg';
 
@@ -60,8 +60,7 @@ class ZoneGroup {
     this.stopLabel = new Part(g, 'text', 'risk-zone__label risk-zone__label--loss');
   }
 
-  draw(zone: ProjectedZone, precision: number): void {
-    const shape = zoneShape(zone);
+  draw(zone: ProjectedZone, shape: ZoneShape, precision: number): void {
     const { x, width } = shape;
     const horizontal = (y: number) => ({ x1: x, x2: x + width, y1: y, y2: y });
     this.group.set({ class: zone.open ? 'risk-zone risk-zone--open' : 'risk-zone', 'data-zone-id': zone.id });
@@ -103,28 +102,67 @@ class ZoneGroup {
   }
 }
 
+/** What a zone's elements show apart from their geometry. */
+function sameLook(a: ProjectedZone, b: ProjectedZone): boolean {
+  return (
+    a.id === b.id &&
+    a.open === b.open &&
+    a.stopLocksProfit === b.stopLocksProfit &&
+    a.stopLoss === b.stopLoss &&
+    a.takeProfit === b.takeProfit
+  );
+}
+
 /**
  * Draws projected zones into one SVG element. Groups are kept between frames and only their
- * changed attributes are written; zones wholly outside the element are hidden.
+ * changed attributes are written; zones wholly outside the element are hidden. When a frame is the
+ * last written drawing moved as a whole (a pan without a change of scale), the element is only
+ * translated.
  */
 export class ZoneOverlay {
   private readonly groups: ZoneGroup[] = [];
+  private written: { zones: ProjectedZone[]; shapes: ZoneShape[]; precision: number } | null = null;
+  private translation = '';
 
   constructor(private readonly svg: SVGSVGElement) {}
 
   draw(zones: readonly ProjectedZone[], precision: number): void {
     const width = this.svg.clientWidth;
-    let used = 0;
+    const shown: ProjectedZone[] = [];
+    const shapes: ZoneShape[] = [];
     for (const zone of zones) {
-      const left = Math.min(zone.startX, zone.endX);
-      const right = Math.max(zone.startX, zone.endX, left + 8);
-      if (width > 0 && (right < 0 || left > width)) continue;
-      const group = this.groups[used] ?? this.addGroup();
-      group.draw(zone, precision);
-      used += 1;
+      const shape = zoneShape(zone);
+      if (width > 0 && (shape.x + shape.width < 0 || shape.x > width)) continue;
+      shown.push(zone);
+      shapes.push(shape);
     }
-    for (let index = used; index < this.groups.length; index += 1) this.groups[index]!.group.show(false);
     this.svg.style.display = zones.length === 0 ? 'none' : '';
+
+    const written = this.written;
+    if (
+      written !== null &&
+      written.precision === precision &&
+      written.zones.length === shown.length &&
+      shown.every((zone, index) => sameLook(zone, written.zones[index]!))
+    ) {
+      const shift = commonShift(written.shapes, shapes);
+      if (shift !== null) {
+        this.translate(shift.dx, shift.dy);
+        return;
+      }
+    }
+    this.translate(0, 0);
+    shown.forEach((zone, index) => (this.groups[index] ?? this.addGroup()).draw(zone, shapes[index]!, precision));
+    for (let index = shown.length; index < this.groups.length; index += 1) this.groups[index]!.group.show(false);
+    this.written = { zones: shown, shapes, precision };
+  }
+
+  private translate(dx: number, dy: number): void {
+    const translation = dx === 0 && dy === 0 ? '' : `translate(${dx}px, ${dy}px)`;
+    if (translation !== this.translation) {
+      this.svg.style.transform = translation;
+      this.translation = translation;
+    }
   }
 
   private addGroup(): ZoneGroup {

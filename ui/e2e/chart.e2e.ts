@@ -3,6 +3,7 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { Candle, TradeRecord } from '../common/hostRecords';
+import { marketDay } from '../chart/fixture/marketDay';
 import { ChartFixturePage } from './chartFixture';
 
 const SCREENSHOT_DIR = fileURLToPath(new URL('../test-results/', import.meta.url));
@@ -68,10 +69,14 @@ function part(zone: ZoneReading, className: string): PartReading {
 
 const FRAME = 'risk-zone__frame';
 
-/** Every zone group of the overlay with its parts' geometry and computed colours. */
+/** Every zone group of the overlay with its parts' geometry (in pixels of the chart) and computed colours. */
 function readZones(page: Page): Promise<ZoneReading[]> {
   return page.evaluate(() => {
-    const number = (element: Element, name: string) => Number(element.getAttribute(name) ?? Number.NaN);
+    const overlay = document.querySelector('.chart-risk-overlay');
+    // While panning the overlay may be moved as a whole instead of rewritten.
+    const moved = overlay === null ? new DOMMatrix() : new DOMMatrix(getComputedStyle(overlay).transform);
+    const offset: Record<string, number> = { x: moved.e, x1: moved.e, x2: moved.e, y: moved.f, y1: moved.f };
+    const number = (element: Element, name: string) => Number(element.getAttribute(name) ?? Number.NaN) + (offset[name] ?? 0);
     return [...document.querySelectorAll('.chart-risk-overlay .risk-zone')]
       .filter((group) => group.getAttribute('display') !== 'none')
       .map((group) => {
@@ -168,6 +173,71 @@ describe('take-profit and stop zones', () => {
     const after = part((await readZones(page))[0]!, FRAME).x;
     expect(after - before).toBeGreaterThan(60);
     expect(await page.evaluate(() => (window as unknown as { firstFrame: Element | null }).firstFrame === document.querySelector('.risk-zone__frame'))).toBe(true);
+  });
+});
+
+describe('a data update draws what a new chart draws', () => {
+  const { candles, trades } = marketDay({ bars: 150, positions: 6 });
+  const seconds = (candle: Candle) => Date.parse(candle.time) / 1000;
+  const later = (candle: Candle, minutes: number): Candle => ({
+    ...candle,
+    time: new Date(Date.parse(candle.time) + minutes * 60_000).toISOString(),
+    close: candle.close + minutes * 2,
+    high: Math.max(candle.high, candle.close + minutes * 2),
+  });
+  const newest = candles[149]!;
+  const changedNewest = { ...newest, close: newest.close + 3, high: newest.high + 3 };
+  const withoutBar = (index: number) => candles.filter((_, at) => at !== index);
+  const withBar = (index: number, candle: Candle) => candles.map((old, at) => (at === index ? candle : old));
+
+  it.each<[string, Candle[], Candle[], string[]]>([
+    ['the newest bar changed', candles, withBar(149, changedNewest), [`updateBar ${seconds(newest)}`]],
+    ['bars appended', candles, [...candles, later(newest, 1), later(newest, 2)], [`updateBar ${seconds(newest) + 60}`, `updateBar ${seconds(newest) + 120}`]],
+    ['the newest bar changed and one appended', candles, [...withBar(149, changedNewest), later(newest, 1)], [`updateBar ${seconds(newest)}`, `updateBar ${seconds(newest) + 60}`]],
+    ['a missing bar filled in', withoutBar(120), candles, ['setBars']],
+    ['an older bar changed', candles, withBar(130, { ...candles[130]!, low: candles[130]!.low - 6 }), ['setBars']],
+    ['the newest bar dropped', candles, candles.slice(0, 149), ['setBars']],
+    ['two bars in the wrong order', candles, [...candles.slice(0, 140), candles[141]!, candles[140]!, ...candles.slice(142)], ['setBars']],
+  ])('%s', async (_name, first, next, calls) => {
+    const page = await fixture.open();
+    const images = await page.evaluate(([first, next, trades]) => window.chartFixture.compareSeriesPaths(first, next, trades), [first, next, trades] as const);
+    expect(images.calls).toEqual(calls);
+    expect(images.updated).toHaveLength(images.fresh.length);
+    images.updated.forEach((image, index) => expect(image === images.fresh[index], `canvas ${index}`).toBe(true));
+    // The comparison sees a change: the update moved the drawing.
+    expect(images.updated).not.toEqual(images.before);
+  });
+});
+
+describe('trade arrows', () => {
+  it('are drawn as the component draws its own arrow markers, stacked on a bar, at every zoom', async () => {
+    const page = await fixture.open();
+    const { candles } = marketDay({ bars: 200, positions: 0 });
+    const up = '#39c883';
+    const down = '#e65f69';
+    const markers = [
+      { index: 0, below: true, color: up },
+      { index: 98, below: false, color: down },
+      { index: 99, below: true, color: up },
+      { index: 120, below: true, color: up },
+      { index: 120, below: false, color: down },
+      { index: 120, below: true, color: up },
+      { index: 150, below: false, color: down },
+      { index: 150, below: false, color: down },
+      { index: 151, below: true, color: up },
+      { index: 199, below: false, color: down },
+    ];
+    // About 7, 5 and 40 pixels per bar, and ranges whose edges cut through arrows, down to 2 pixels
+    // per bar, where an arrow off the range still shows.
+    const ranges = [{ from: 90, to: 205 }, { from: -5, to: 205 }, { from: 110.6, to: 130.4 }, { from: 150.5, to: 170 }, { from: 100.5, to: 700 }];
+    const images = await page.evaluate(([candles, markers, ranges]) => window.chartFixture.compareMarkerSets(candles, markers, ranges), [candles, markers, ranges] as const);
+    expect(images.ours).toHaveLength(ranges.length);
+    images.ours.forEach((canvases, range) => {
+      expect(canvases).toHaveLength(images.component[range]!.length);
+      canvases.forEach((image, canvas) => expect(image === images.component[range]![canvas], `range ${range}, canvas ${canvas}`).toBe(true));
+    });
+    // The ranges show different drawings.
+    expect(new Set(images.ours.map((canvases) => canvases[0])).size).toBe(ranges.length);
   });
 });
 

@@ -3,6 +3,9 @@ import type { ChartAdapter } from '../chartAdapter';
 import type { FrameScheduler } from '../chartView';
 import type { BarRange } from '../viewRanges';
 
+/** Pixels between two bars of the fake's time axis. */
+export const BAR_SPACING = 7;
+
 /** A chart component that records what it is asked to do; pixels are simple functions of time and price. */
 export class FakeChart implements ChartAdapter {
   calls: string[] = [];
@@ -14,7 +17,7 @@ export class FakeChart implements ChartAdapter {
   removed = false;
   hover: ((bar: Bar | null) => void) | null = null;
   rangeListener: (() => void) | null = null;
-  /** Times that cannot be placed, as a component answers for times off its axis. */
+  /** Bar indexes that cannot be placed, as a component answers before it has an axis. */
   unplaceable = new Set<number>();
 
   setBars(bars: readonly Bar[]): void {
@@ -53,11 +56,11 @@ export class FakeChart implements ChartAdapter {
   autoScalePrices(): void {
     this.calls.push('autoScale');
   }
-  timeToX(time: number): number | null {
-    return this.unplaceable.has(time) ? null : time / 60;
+  barToX(index: number): number | null {
+    return this.unplaceable.has(index) ? null : index * BAR_SPACING;
   }
-  priceToY(price: number): number | null {
-    return 1000 - price;
+  priceToYConversion(): ((price: number) => number) | null {
+    return (price) => 1000 - price;
   }
   onCrosshairMove(listener: (bar: Bar | null) => void): () => void {
     this.hover = listener;
