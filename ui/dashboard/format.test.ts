@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import {
   formatEtTime,
   formatFixed,
@@ -90,12 +90,11 @@ describe('times', () => {
   });
 
   it.each(['Pacific/Honolulu', 'Pacific/Kiritimati'])('reads Mar 9 on a machine in %s', (zone) => {
-    const before = process.env.TZ;
-    process.env.TZ = zone;
+    vi.stubEnv('TZ', zone);
     try {
       expect(formatMarketDay('2025-03-09')).toBe('Mar 9');
     } finally {
-      process.env.TZ = before;
+      vi.unstubAllEnvs();
     }
   });
 

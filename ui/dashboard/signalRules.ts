@@ -26,8 +26,12 @@ export function takeNewSignals(
   enabledBots: ReadonlySet<string>,
   nowMs: number,
 ): TradeSignal[] {
-  const fresh = signals.filter((signal) => !memory.seen.has(signal.id));
-  for (const signal of signals) memory.seen.add(signal.id);
+  const fresh: TradeSignal[] = [];
+  for (const signal of signals) {
+    // Marking as we go also keeps an id that the answer repeats to one alert.
+    if (!memory.seen.has(signal.id)) fresh.push(signal);
+    memory.seen.add(signal.id);
+  }
   if (!memory.primed) {
     memory.primed = true;
     return [];
