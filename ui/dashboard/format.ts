@@ -5,6 +5,7 @@ const NEW_YORK = 'America/New_York';
 const usd = new Intl.NumberFormat('en-US', { style: 'currency', currency: 'USD', minimumFractionDigits: 2, maximumFractionDigits: 2 });
 const usdWhole = new Intl.NumberFormat('en-US', { style: 'currency', currency: 'USD', minimumFractionDigits: 0, maximumFractionDigits: 0 });
 const etClock = new Intl.DateTimeFormat('en-US', { timeZone: NEW_YORK, hour: '2-digit', minute: '2-digit', hourCycle: 'h23' });
+const etDay = new Intl.DateTimeFormat('en-US', { timeZone: NEW_YORK, month: 'short', day: 'numeric' });
 const utcDay = new Intl.DateTimeFormat('en-US', { timeZone: 'UTC', month: 'short', day: 'numeric' });
 const fixedFormats = new Map<number, Intl.NumberFormat>();
 
@@ -36,6 +37,11 @@ export function formatFixed(value: number, digits: number): string {
 /** "09:35": the 24-hour New York clock time of an instant in milliseconds. */
 export function formatEtTime(timeMs: number): string {
   return etClock.format(new Date(timeMs));
+}
+
+/** "Jan 6": the New York calendar day of an instant in milliseconds. */
+export function formatEtDay(timeMs: number): string {
+  return etDay.format(new Date(timeMs));
 }
 
 /** "Jan 5" for "2025-01-05", read as a calendar day so that no time zone shifts it; null when malformed. */
