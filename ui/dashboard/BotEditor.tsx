@@ -85,10 +85,12 @@ export function BotEditor({ bot, onClose, onSave }: BotEditorProps) {
           <p className="bot-editor__note">Daily limits use realized P&amp;L in New York time and block new entries; exits remain active.</p>
           <div className="risk-box">
             <label className="bot-editor__label risk-box__label">
-              Position risk{' '}
-              <strong className="risk-box__value">
-                {riskLabel(fields.riskMultiplier)} · {formatFixed(fields.riskMultiplier, 1)}×
-              </strong>
+              <span>
+                Position risk{' '}
+                <strong className="risk-box__value">
+                  {riskLabel(fields.riskMultiplier)} · {formatFixed(fields.riskMultiplier, 1)}×
+                </strong>
+              </span>
               <input
                 type="range"
                 aria-label="Position risk multiplier"
