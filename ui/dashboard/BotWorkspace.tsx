@@ -94,7 +94,7 @@ export function BotWorkspace(props: BotWorkspaceProps) {
       transition={{ duration: 0.25 }}
     >
       <header className="bot-status-bar dashboard-panel">
-        <button type="button" className="bot-identity" onClick={props.onOpenBots} aria-label={`${bot.name}: ${bot.status}. Choose bot`}>
+        <button type="button" className="bot-identity" onClick={props.onOpenBots}>
           <span className={`runtime-dot ${statusClass(bot.status)}`} aria-hidden="true" />
           <strong className="bot-identity__status">{bot.status}</strong>
           <span className="bot-identity__label">{bot.label}</span>

@@ -35,9 +35,14 @@ export function ProfileMenu({ open, user, onOpen, onSignOut }: ProfileMenuProps)
           </motion.div>
         )}
       </AnimatePresence>
-      <button type="button" className="profile-avatar" aria-label="Open profile menu" aria-expanded={open} onClick={onOpen}>
-        {initials(user.displayName)}
-      </button>
+      <button
+        type="button"
+        className="profile-avatar"
+        aria-label="Open profile menu"
+        aria-expanded={open}
+        data-initials={initials(user.displayName)}
+        onClick={onOpen}
+      />
     </div>
   );
 }

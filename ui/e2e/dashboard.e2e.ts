@@ -2,6 +2,7 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { accessibilityViolations } from './accessibility';
 import { BuiltPage } from './builtPage';
 import { twoBotSnapshot } from './dashboardFixtures';
 import { addTradingHost, trading, type TradingScript } from './dashboardHost';
@@ -373,5 +374,16 @@ describe('text size', () => {
       smallSizes.map((entry) => ({ text: entry.text, grew: 2 })),
     );
     await expect(large.page.locator('.stats-strip__value').first().evaluate((element) => getComputedStyle(element).fontSize)).resolves.toBe('20px');
+  });
+});
+
+describe('accessibility', () => {
+  it('the workspace with the bot menu open', async () => {
+    const { page } = await openDashboard(built, { context: { ...LARGE, reducedMotion: 'reduce' } });
+    await page.locator('.bot-workspace').waitFor();
+    await page.locator('.bot-identity').click();
+    await page.locator('.bot-picker__row').first().click();
+    await page.waitForTimeout(600);
+    await expect(accessibilityViolations(page)).resolves.toEqual([]);
   });
 });

@@ -153,7 +153,7 @@ describe('inside the host', () => {
 
     await advance(4000);
     expect(frameClass()).toBe('app-frame app-frame--ready');
-    expect(screen.getByRole('button', { name: 'Open profile menu' }).textContent).toBe('AL');
+    expect(screen.getByRole('button', { name: 'Open profile menu' }).dataset.initials).toBe('AL');
   });
 
   it('reads the reduced-motion preference once and marks the root with it', async () => {
