@@ -24,7 +24,9 @@ export function BotMenu({ bots, activeBot, period, canEdit, signalsEnabled, onSe
 
   const pick = (bot: BotSnapshot, event: MouseEvent<HTMLButtonElement>) => {
     onSelect(bot);
-    setActions({ botId: bot.id, top: event.currentTarget.offsetTop });
+    // Level with the row as the list is scrolled now.
+    const row = event.currentTarget;
+    setActions({ botId: bot.id, top: row.offsetTop - (row.parentElement?.scrollTop ?? 0) });
   };
 
   return (
