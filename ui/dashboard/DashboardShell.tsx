@@ -1,29 +1,130 @@
-import { motion } from 'motion/react-sync';
+import { AnimatePresence, motion } from 'motion/react-sync';
+import { useEffect, useMemo, useState, useSyncExternalStore, type PointerEvent } from 'react';
+import type { HostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
 import { EXIT_EASE, STANDARD_EASE } from '../styles/motion';
+import '../styles/dashboard.css';
+import { BotEditor } from './BotEditor';
+import { BotMenu } from './BotMenu';
+import { BotWorkspace } from './BotWorkspace';
+import { DashboardStore, type DashboardState } from './dashboardStore';
+import { pageDashboardServices, type DashboardServices } from './dashboardServices';
+import { LoadingView } from './LoadingView';
+import { fontAdjust } from './preferences';
+import { ProfileMenu } from './ProfileMenu';
+import { Rail } from './Rail';
+import { KalshiPlaceholder, SettingsPlaceholder } from './SectionPlaceholders';
+import { botWithId, displayUser, selectedBot, snapshotBots } from './shellRules';
+import { SignalNotices } from './SignalNotices';
 
 export interface DashboardShellProps {
   user: AuthUser;
+  bridge: HostBridge;
   onSignOut: () => void;
+  /** The page's storage, timers, clock and sound; tests hand in their own. */
+  services?: DashboardServices;
 }
 
+/** Elements whose own clicks open and close the bot menu, and the menu itself. */
+const KEEPS_BOT_MENU = '.bot-picker-cluster, .rail-item--bots, .bot-identity';
+
 /** The signed-in screen that fills the expanded window. */
-export function DashboardShell({ user, onSignOut }: DashboardShellProps) {
+export function DashboardShell({ user, bridge, onSignOut, services: given }: DashboardShellProps) {
+  const [services] = useState(() => given ?? pageDashboardServices());
+  const [store] = useState(() => new DashboardStore({ bridge, user, ...services }));
+  const state = useSyncExternalStore(store.subscribe, store.getState);
+
+  useEffect(() => {
+    store.start();
+    return () => store.stop();
+  }, [store]);
+
+  const bots = snapshotBots(state.snapshot);
+  const bot = selectedBot(bots, state.selectedBotId);
+  const editorBot = botWithId(bots, state.editorBotId);
+  const shownUser = displayUser(user, state.profile);
+  const signalsEnabled = useMemo(() => new Set(state.signalBots), [state.signalBots]);
+
+  const closeMenusOutside = (event: PointerEvent<HTMLDivElement>) => {
+    const target = event.target as Element;
+    store.pointerDown({ keepsBotMenu: target.closest(KEEPS_BOT_MENU) !== null, insideProfile: target.closest('.profile-shell') !== null });
+  };
+
   return (
     <motion.div
       className="dashboard-shell"
+      style={{ ['--dashboard-font-adjust' as string]: fontAdjust(state.textSize) }}
       initial={{ opacity: 0, filter: 'blur(5px)' }}
       // Ends without a filter: a filter would make this the containing block of fixed menus and notices.
       animate={{ opacity: 1, filter: 'blur(0px)', transitionEnd: { filter: 'none' } }}
       exit={{ opacity: 0, filter: 'blur(6px)', transition: { duration: 0.4, ease: EXIT_EASE } }}
       transition={{ duration: 0.55, ease: STANDARD_EASE }}
+      onPointerDownCapture={closeMenusOutside}
     >
-      <div className="dashboard-account">
-        <span className="dashboard-account__name">{user.displayName}</span>
-        <button type="button" className="dashboard-account__sign-out" onClick={onSignOut}>
-          Sign out
-        </button>
+      <Rail section={state.section} onPress={store.pressRail} />
+      <div className="dashboard-content">
+        <AnimatePresence mode="wait">{content(state, store, bridge, services)}</AnimatePresence>
+        <AnimatePresence>
+          {state.error !== null && state.snapshot !== null && (
+            <motion.div
+              key="warning"
+              className="connection-warning"
+              role="status"
+              initial={{ opacity: 0, y: -4 }}
+              animate={{ opacity: 1, y: 0 }}
+              exit={{ opacity: 0, y: -4 }}
+              transition={{ duration: 0.2 }}
+            >
+              Live refresh failed · retrying automatically
+            </motion.div>
+          )}
+        </AnimatePresence>
       </div>
+      <AnimatePresence>
+        {state.section === 'bots' && state.botMenuOpen && bot !== null && (
+          <BotMenu
+            key="bot-menu"
+            bots={bots}
+            activeBot={bot}
+            period={state.period}
+            canEdit={store.canControl}
+            signalsEnabled={signalsEnabled}
+            onSelect={(picked) => store.selectBot(picked.id)}
+            onEdit={(picked) => store.editBot(picked.id)}
+            onSignalsChange={store.setSignals}
+          />
+        )}
+      </AnimatePresence>
+      <AnimatePresence>
+        {editorBot !== null && <BotEditor key={editorBot.id} bot={editorBot} onClose={store.closeEditor} onSave={store.saveSettings} />}
+      </AnimatePresence>
+      <ProfileMenu open={state.profileMenuOpen} user={shownUser} onOpen={store.toggleProfileMenu} onSignOut={onSignOut} />
+      <SignalNotices notices={state.notices} locale={services.locale} onDismiss={store.dismissNotice} />
     </motion.div>
+  );
+}
+
+/** The one content view the state calls for, keyed so that a leaving view finishes its exit first. */
+function content(state: DashboardState, store: DashboardStore, bridge: HostBridge, services: DashboardServices) {
+  if (state.section === 'kalshi') return <KalshiPlaceholder key="kalshi" />;
+  if (state.section === 'settings') return <SettingsPlaceholder key="settings" />;
+  const bot = selectedBot(snapshotBots(state.snapshot), state.selectedBotId);
+  if (bot === null) return <LoadingView key="loading" error={state.error} onRetry={() => void store.refreshSnapshot()} />;
+  return (
+    <BotWorkspace
+      key={`bot-${bot.id}`}
+      bot={bot}
+      canControl={store.canControl}
+      chartPreferences={state.chartPreferences}
+      marketDate={state.snapshot?.marketDate ?? ''}
+      period={state.period}
+      bridge={bridge}
+      timers={services.timers}
+      now={services.now}
+      onOpenBots={store.toggleBotMenu}
+      onPeriodChange={store.setPeriod}
+      onRiskBoxesChange={store.setRiskBoxes}
+      onStatusChange={store.setRunning}
+    />
   );
 }

@@ -56,8 +56,10 @@ describe('accessibility', () => {
     await expect(accessibilityViolations(page)).resolves.toEqual([]);
   });
 
-  it('the dashboard placeholder', async () => {
+  it('the dashboard without trading data, with its profile menu open', async () => {
     const { page } = await built.visit({ host: hostWith({ restore: [{ value: ADA }] }) });
+    await page.locator('.skeleton-error').waitFor();
+    await page.getByRole('button', { name: 'Open profile menu' }).click();
     await page.getByText('Ada Lovelace').waitFor();
     await settled(page);
 

@@ -32,6 +32,12 @@ async function windowBounds(page: Page) {
   return { x, y, width, height };
 }
 
+/** Opens the dashboard's profile menu, which names the signed-in user. */
+async function openProfileMenu(page: Page): Promise<void> {
+  await page.getByRole('button', { name: 'Open profile menu' }).click();
+  await page.getByText('Ada Lovelace').waitFor();
+}
+
 async function signInAs(page: Page, email: string, password: string): Promise<void> {
   await page.getByLabel('Email').fill(email);
   await page.getByLabel('Password').fill(password);
@@ -60,7 +66,7 @@ describe('restoring the session', () => {
     });
 
     await page.locator('.app-frame--ready').waitFor();
-    await page.getByText('Ada Lovelace').waitFor();
+    await openProfileMenu(page);
 
     await expect(page.evaluate(() => Reflect.get(window, 'signInFormSeen') ?? false)).resolves.toBe(false);
     await expect(callsOf(page, 'window:set_position')).resolves.toHaveLength(1);
@@ -90,7 +96,7 @@ describe('restoring the session', () => {
     await page.clock.runFor(1);
     await page.clock.runFor(2000);
 
-    await page.getByText('Ada Lovelace').waitFor();
+    await openProfileMenu(page);
     await expect(callsOf(page, 'auth_restore')).resolves.toHaveLength(3);
   });
 
@@ -116,7 +122,7 @@ describe('signing in and out', () => {
     await busy.waitFor();
     await expect(busy.isDisabled()).resolves.toBe(true);
     await page.locator('.app-frame--clearing-login').waitFor();
-    await page.getByText('Ada Lovelace').waitFor();
+    await openProfileMenu(page);
     await expect(page.locator('.app-frame').getAttribute('class')).resolves.toBe('app-frame app-frame--ready');
     await expect(callsOf(page, 'auth_login')).resolves.toEqual([
       { operation: 'auth_login', args: { email: ' ada@example.com ', password: 'correct horse' } },
@@ -178,7 +184,7 @@ describe('signing in and out', () => {
     await expect(notice.count()).resolves.toBe(0);
     await page.getByRole('button', { name: 'Create account' }).click();
 
-    await page.getByText('Ada Lovelace').waitFor();
+    await openProfileMenu(page);
     await expect(callsOf(page, 'auth_register')).resolves.toEqual([
       {
         operation: 'auth_register',
@@ -192,7 +198,7 @@ describe('signing in and out', () => {
       host: hostWith({ login: { value: ADA }, window: { x: 212, y: 148, width: 390, height: 330 } }),
     });
     await signInAs(page, 'ada@example.com', 'correct horse');
-    await page.getByText('Ada Lovelace').waitFor();
+    await openProfileMenu(page);
 
     await page.getByRole('button', { name: 'Sign out' }).click();
     await page.locator('.app-frame--clearing-app').waitFor();
@@ -218,7 +224,7 @@ describe('signing in and out', () => {
     ).resolves.toBe('0s');
 
     await signInAs(page, 'ada@example.com', 'correct horse');
-    await page.getByText('Ada Lovelace').waitFor();
+    await openProfileMenu(page);
     await expect(callsOf(page, 'window:set_position')).resolves.toHaveLength(1);
     await page.getByRole('button', { name: 'Sign out' }).click();
     await page.getByRole('heading', { name: 'Login to your account' }).waitFor();

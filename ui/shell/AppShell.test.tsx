@@ -75,6 +75,8 @@ describe('inside the host', () => {
     await advance(1000);
     expect(frameClass()).toBe('app-frame app-frame--ready');
     expect(frameLook()).toEqual({ compact: false, edgeLines: false });
+    fireEvent.click(screen.getByRole('button', { name: 'Open profile menu' }));
+    await advance(200);
     expect(screen.getByText('Ada Lovelace')).toBeTruthy();
     expect(screen.queryByRole('status')).toBeNull();
     // The entrance ends without a filter.
@@ -151,7 +153,7 @@ describe('inside the host', () => {
 
     await advance(4000);
     expect(frameClass()).toBe('app-frame app-frame--ready');
-    expect(screen.getByText('Ada Lovelace')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Open profile menu' }).dataset.initials).toBe('AL');
   });
 
   it('reads the reduced-motion preference once and marks the root with it', async () => {

@@ -13,7 +13,7 @@ function prefersReducedMotion(): boolean {
 }
 
 /** The one view the phase shows, keyed so that a leaving view finishes its exit first. */
-function contentFor(state: SessionFlowState, flow: SessionFlow) {
+function contentFor(state: SessionFlowState, flow: SessionFlow, bridge: HostBridge) {
   switch (state.phase) {
     case 'restoring':
       return <RestoringView key="restoring" text={state.restoringText} />;
@@ -30,7 +30,7 @@ function contentFor(state: SessionFlowState, flow: SessionFlow) {
       );
     case 'ready':
       return state.user === null ? null : (
-        <DashboardShell key="dashboard" user={state.user} onSignOut={flow.signOut} />
+        <DashboardShell key="dashboard" user={state.user} bridge={bridge} onSignOut={flow.signOut} />
       );
     default:
       return null;
@@ -55,7 +55,7 @@ export function AppShell({ bridge }: { bridge: HostBridge }) {
     <MotionConfig reducedMotion={reducedMotion ? 'always' : 'never'}>
       <AppFrame bridge={bridge} phase={state.phase} reducedMotion={reducedMotion}>
         <ContentErrorBoundary>
-          <AnimatePresence mode="wait">{contentFor(state, flow)}</AnimatePresence>
+          <AnimatePresence mode="wait">{contentFor(state, flow, bridge)}</AnimatePresence>
         </ContentErrorBoundary>
       </AppFrame>
     </MotionConfig>

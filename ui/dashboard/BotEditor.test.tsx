@@ -1,0 +1,111 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { BotSettings } from '../common/hostRecords';
+import { BotEditor } from './BotEditor';
+import { BotMenu } from './BotMenu';
+import { bot } from './testing/fixtures';
+
+afterEach(cleanup);
+
+function deferred() {
+  let settle!: { resolve(): void; reject(failure: unknown): void };
+  const promise = new Promise<void>((resolve, reject) => {
+    settle = { resolve, reject };
+  });
+  return { promise, ...settle };
+}
+
+function openEditor(onSave: (settings: BotSettings) => Promise<void>, onClose = vi.fn()) {
+  render(<BotEditor bot={bot('v2', { name: 'Momentum v2', settings: null })} onClose={onClose} onSave={onSave} />);
+  return { onClose, save: () => screen.getByRole('button', { name: /Save changes|Saving…/ }) as HTMLButtonElement };
+}
+
+describe('the bot editor', () => {
+  it('sends nothing while a check fails, and clears the message at the next submit', async () => {
+    const onSave = vi.fn(async () => undefined);
+    const { save } = openEditor(onSave);
+    fireEvent.change(screen.getByLabelText(/Max loss/), { target: { value: '0' } });
+    fireEvent.click(save());
+    expect(screen.getByRole('alert').textContent).toBe('Daily limits must be blank or between $1 and $1,000,000.');
+    expect(onSave).not.toHaveBeenCalled();
+
+    fireEvent.change(screen.getByLabelText(/Max loss/), { target: { value: '' } });
+    await act(async () => fireEvent.click(save()));
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(onSave).toHaveBeenCalledWith({ capital: null, maxDailyLoss: null, maxDailyWin: null, riskMultiplier: 1 });
+  });
+
+  it.each([
+    ['a text', 'Max daily loss cannot exceed capital', 'Max daily loss cannot exceed capital'],
+    ['an error', new Error('Could not save bot settings: timed out'), 'Could not save bot settings: timed out'],
+  ])('keeps the values and shows a refusal given as %s, ready to try again', async (_case, failure, text) => {
+    const pending = deferred();
+    const { save } = openEditor(() => pending.promise);
+    fireEvent.change(screen.getByLabelText(/Capital/), { target: { value: '2000' } });
+    fireEvent.click(save());
+    expect(save().textContent).toBe('Saving…');
+    expect(save().disabled).toBe(true);
+
+    await act(async () => pending.reject(failure));
+    expect(screen.getByRole('alert').textContent).toBe(text);
+    expect(save().disabled).toBe(false);
+    expect((screen.getByLabelText(/Capital/) as HTMLInputElement).value).toBe('2000');
+  });
+
+  it('stays saving after a success, for the shell to close it', async () => {
+    const pending = deferred();
+    const { save } = openEditor(() => pending.promise);
+    fireEvent.click(save());
+    await act(async () => pending.resolve());
+    expect(save().textContent).toBe('Saving…');
+  });
+
+  it('closes on Cancel, on ×, and on a press on the backdrop, not inside the dialog', () => {
+    const { onClose } = openEditor(async () => undefined);
+    fireEvent.pointerDown(screen.getByRole('dialog'));
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.pointerDown(document.querySelector('.bot-editor-backdrop')!);
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Close bot editor' }));
+    expect(onClose).toHaveBeenCalledTimes(3);
+  });
+
+  it('labels the multiplier as the slider moves', () => {
+    openEditor(async () => undefined);
+    fireEvent.change(screen.getByLabelText('Position risk multiplier'), { target: { value: '0.8' } });
+    expect(document.querySelector('.risk-box__value')?.textContent).toBe('Conservative · 0.8×');
+  });
+});
+
+describe('the bot menu', () => {
+  const bots = [bot('m1', { name: 'Mean Revert' }), bot('v2', { name: 'Momentum v2' })];
+
+  function openMenu(canEdit: boolean, signalsEnabled = new Set<string>()) {
+    const actions = { onSelect: vi.fn(), onEdit: vi.fn(), onSignalsChange: vi.fn() };
+    render(<BotMenu bots={bots} activeBot={bots[1]!} period="day" canEdit={canEdit} signalsEnabled={signalsEnabled} {...actions} />);
+    return actions;
+  }
+
+  it('selects a row and opens its actions; the switch asks for the opposite state', () => {
+    const actions = openMenu(true, new Set(['m1']));
+    fireEvent.click(screen.getByRole('button', { name: /Mean Revert/ }));
+    expect(actions.onSelect).toHaveBeenCalledWith(bots[0]);
+    expect(screen.getByRole('button', { name: /Mean Revert/ }).getAttribute('aria-expanded')).toBe('true');
+    const signals = screen.getByRole('menuitemcheckbox', { name: /Signals/ });
+    expect(signals.getAttribute('aria-checked')).toBe('true');
+    fireEvent.click(signals);
+    expect(actions.onSignalsChange).toHaveBeenCalledWith('m1', false);
+    fireEvent.click(screen.getByRole('menuitem', { name: /Edit bot/ }));
+    expect(actions.onEdit).toHaveBeenCalledWith(bots[0]);
+  });
+
+  it('a viewer gets a disabled "Edit bot" over "View-only account" and can still switch alerts', () => {
+    const actions = openMenu(false);
+    fireEvent.click(screen.getByRole('button', { name: /Momentum v2/ }));
+    const edit = screen.getByRole('menuitem', { name: /Edit bot/ }) as HTMLButtonElement;
+    expect(edit.disabled).toBe(true);
+    expect(edit.textContent).toContain('View-only account');
+    fireEvent.click(screen.getByRole('menuitemcheckbox', { name: /Signals/ }));
+    expect(actions.onSignalsChange).toHaveBeenCalledWith('v2', true);
+  });
+});

@@ -1,0 +1,295 @@
+import { AnimatePresence, motion } from 'motion/react-sync';
+import { useState, type ReactNode } from 'react';
+import { CandlestickChart } from '../chart/CandlestickChart';
+import type { ChartPreferences } from '../chart/chartPreferences';
+import type { Timers } from '../common/delay';
+import type { HostBridge } from '../common/hostBridge';
+import type { BotSnapshot, Timeframe, TradeRecord } from '../common/hostRecords';
+import { AllTradesDialog } from './AllTradesDialog';
+import { formatFixed, formatMarketDay, formatUpdatedAgo, formatUsdWhole, signClass, signedUsd } from './format';
+import type { Period } from './preferences';
+import { tradeKey, TradeRow } from './TradeRow';
+import { FlipValue } from './FlipValue';
+import { useCandleCycle } from './useCandleCycle';
+import {
+  focusTime,
+  freshnessTime,
+  periodTrades,
+  startingCandles,
+  statusClass,
+  symbolTabLabel,
+  timeframeDescription,
+  TIMEFRAMES,
+  toggleLook,
+  type FocusRequest,
+} from './workspaceRules';
+
+export interface BotWorkspaceProps {
+  bot: BotSnapshot;
+  canControl: boolean;
+  chartPreferences: ChartPreferences;
+  marketDate: string;
+  period: Period;
+  bridge: HostBridge;
+  timers: Timers;
+  now: () => number;
+  onOpenBots(): void;
+  onPeriodChange(period: Period): void;
+  onRiskBoxesChange(on: boolean): void;
+  onStatusChange(running: boolean): Promise<void>;
+}
+
+/** "Jan 6 ET" for the day, or the session when the snapshot has no readable market day. */
+function dayCaption(marketDate: string): string {
+  const day = formatMarketDay(marketDate);
+  return day === null ? 'US session' : `${day} ET`;
+}
+
+/** One bot: run state, period figures, the chart of one of its symbols and its trades. */
+export function BotWorkspace(props: BotWorkspaceProps) {
+  const { bot, canControl, chartPreferences, marketDate, period, bridge, timers, now } = props;
+  const [symbol, setSymbol] = useState(() => bot.symbols[0] ?? '');
+  const [timeframe, setTimeframe] = useState<Timeframe>('1m');
+  const [focus, setFocus] = useState<FocusRequest | null>(null);
+  const [focusCounter, setFocusCounter] = useState(0);
+  const [busy, setBusy] = useState(false);
+  const [allTradesOpen, setAllTradesOpen] = useState(false);
+
+  const chart = useCandleCycle(
+    bridge,
+    timers,
+    { botId: bot.id, symbol, timeframe, focusTime: focusTime(focus, symbol) },
+    startingCandles(bot, symbol, timeframe),
+    bot.interval,
+  );
+
+  const performance = bot.performance[period];
+  const trades = periodTrades(bot, period);
+  const toggle = toggleLook(bot.status, canControl, busy);
+  const profitClass = signClass(performance.profit);
+
+  const focusOn = (trade: TradeRecord) => {
+    const token = focusCounter + 1;
+    setFocusCounter(token);
+    setSymbol(trade.symbol);
+    setFocus({ trade, token });
+  };
+
+  const runToggle = async () => {
+    setBusy(true);
+    try {
+      await props.onStatusChange(toggle.running);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <motion.section
+      className="bot-workspace"
+      aria-label={`${bot.name} workspace`}
+      initial={{ opacity: 0 }}
+      animate={{ opacity: 1 }}
+      exit={{ opacity: 0 }}
+      transition={{ duration: 0.25 }}
+    >
+      <header className="bot-status-bar dashboard-panel">
+        <button type="button" className="bot-identity" onClick={props.onOpenBots}>
+          <span className={`runtime-dot ${statusClass(bot.status)}`} aria-hidden="true" />
+          <strong className="bot-identity__status">{bot.status}</strong>
+          <span className="bot-identity__label">{bot.label}</span>
+          <svg className="bot-identity__chevron" viewBox="0 0 14 14" aria-hidden="true">
+            <path d="m4 5 3 3 3-3" />
+          </svg>
+        </button>
+        <div className="bot-status-bar__actions">
+          <div className="segmented period-switch" role="radiogroup" aria-label="Performance period">
+            {(['day', 'week'] as const).map((choice) => (
+              <button
+                key={choice}
+                type="button"
+                role="radio"
+                aria-checked={period === choice}
+                className={period === choice ? 'active' : ''}
+                onClick={() => props.onPeriodChange(choice)}
+              >
+                {choice === 'day' ? 'Day' : 'Week'}
+              </button>
+            ))}
+          </div>
+          <div className="bar-profit">
+            <span className="bar-profit__caption">{period === 'day' ? dayCaption(marketDate) : 'Last 7 days'}</span>
+            <FlipValue className={`bar-profit__value ${profitClass}`} text={signedUsd(performance.profit)} />
+          </div>
+          <button type="button" className={toggle.className} disabled={toggle.disabled} onClick={() => void runToggle()}>
+            {toggle.text}
+          </button>
+        </div>
+      </header>
+
+      <div className="stats-strip dashboard-panel">
+        <StatCell caption={period === 'day' ? 'Today’s P&L' : '7-day P&L'} value={signedUsd(performance.profit)} valueClass={profitClass}>
+          <FlipValue
+            className={profitClass}
+            text={`${performance.profit > 0 ? '+' : ''}${formatFixed(performance.profitPct, 2)}%`}
+          />
+        </StatCell>
+        <StatCell caption="Equity" value={formatUsdWhole(bot.equity)}>
+          Paper account
+        </StatCell>
+        <StatCell caption="Win rate" value={`${formatFixed(performance.winRate, 1)}%`}>
+          {performance.tradeCount} closed trades · {period === 'day' ? 'US session' : '7 days'}
+        </StatCell>
+        <StatCell
+          caption="Max drawdown"
+          value={`${formatFixed(performance.drawdown, 2)}%`}
+          valueClass={performance.drawdown < 0 ? 'negative' : ''}
+        >
+          {period === 'day' ? 'Session' : '7-day'} peak
+        </StatCell>
+      </div>
+
+      <div className="trading-workspace">
+        <section className="chart-panel dashboard-panel" aria-label="Chart">
+          <div className="chart-panel__heading">
+            <div className="chart-panel__title">
+              <span className="live-source">
+                <span className="live-source__dot" aria-hidden="true" />
+                Server data
+              </span>
+              <strong className="chart-panel__symbol">{symbol}</strong>
+              <span className="chart-panel__description">{timeframeDescription(timeframe)}</span>
+            </div>
+            <div className="segmented symbol-tabs" role="group" aria-label="Chart symbol">
+              {bot.symbols.map((entry) => (
+                <button
+                  key={entry}
+                  type="button"
+                  className={entry === symbol ? 'active' : ''}
+                  aria-pressed={entry === symbol}
+                  onClick={() => {
+                    setSymbol(entry);
+                    setFocus(null);
+                  }}
+                >
+                  {symbolTabLabel(entry)}
+                </button>
+              ))}
+            </div>
+          </div>
+          <div className="chart-toolbar">
+            <div className="timeframe-tabs" role="radiogroup" aria-label="Chart timeframe">
+              {TIMEFRAMES.map((choice) => (
+                <button
+                  key={choice.id}
+                  type="button"
+                  role="radio"
+                  aria-checked={choice.id === timeframe}
+                  className={choice.id === timeframe ? 'active' : ''}
+                  onClick={() => setTimeframe(choice.id)}
+                >
+                  {choice.label}
+                </button>
+              ))}
+            </div>
+            {chartPreferences.showContext && <span className="chart-toolbar__hint">Drag to move · scroll to zoom</span>}
+          </div>
+          <CandlestickChart
+            candles={chart.candles}
+            trades={chart.trades}
+            symbol={symbol}
+            timeframe={timeframe}
+            loading={chart.loading}
+            preferences={chartPreferences}
+            focusRequest={focus}
+            onRiskBoxesChange={props.onRiskBoxesChange}
+          />
+          {chartPreferences.showContext && (
+            <footer className="chart-footer">
+              {chartPreferences.showMarkers && (
+                <>
+                  <span className="chart-footer__legend">
+                    <span className="legend-dot legend-buy" aria-hidden="true" />↑ Buy
+                  </span>
+                  <span className="chart-footer__legend">
+                    <span className="legend-dot legend-sell" aria-hidden="true" />↓ Sell
+                  </span>
+                </>
+              )}
+              {chartPreferences.showRiskBoxes && (
+                <span className="chart-footer__legend">
+                  <span className="legend-dot legend-risk" aria-hidden="true" />
+                  TP / SL
+                </span>
+              )}
+              {chart.failed ? (
+                <span className="chart-error">Chart refresh failed</span>
+              ) : (
+                <span>
+                  {chart.candles.length} bars · {chart.sourceInterval} source
+                </span>
+              )}
+              <span className="chart-footer__freshness">
+                {formatUpdatedAgo(freshnessTime(chart.candles, bot.updatedAt), now())}
+              </span>
+            </footer>
+          )}
+        </section>
+
+        <section className="trades-panel dashboard-panel" aria-label="Recent trades">
+          <div className="trades-panel__heading">
+            <h2>Recent trades</h2>
+            <span>{period === 'day' ? `${formatMarketDay(marketDate) ?? 'US session'} · ET` : 'Last 7 days · ET'}</span>
+          </div>
+          <TradeColumns />
+          <div className="trade-list">
+            {trades.length === 0 ? (
+              <p className="trade-list__empty">No trades in this period</p>
+            ) : (
+              trades.map((trade, index) => <TradeRow key={tradeKey(trade, index)} trade={trade} onFocus={focusOn} />)
+            )}
+          </div>
+          <button type="button" className="trades-panel__all" onClick={() => setAllTradesOpen(true)}>
+            View all trades <span aria-hidden="true">→</span>
+          </button>
+        </section>
+      </div>
+      <AnimatePresence>
+        {allTradesOpen && (
+          <AllTradesDialog
+            key="all-trades"
+            botName={bot.name}
+            periodCaption={period === 'day' ? dayCaption(marketDate) : 'Last 7 days'}
+            trades={trades}
+            onFocus={(trade) => {
+              setAllTradesOpen(false);
+              focusOn(trade);
+            }}
+            onClose={() => setAllTradesOpen(false)}
+          />
+        )}
+      </AnimatePresence>
+    </motion.section>
+  );
+}
+
+function TradeColumns() {
+  return (
+    <div className="trade-columns" aria-hidden="true">
+      <span>Market</span>
+      <span>Side</span>
+      <span>Price</span>
+      <span>P&amp;L</span>
+    </div>
+  );
+}
+
+function StatCell({ caption, value, valueClass = '', children }: { caption: string; value: string; valueClass?: string; children: ReactNode }) {
+  return (
+    <div className="stats-strip__cell">
+      <span className="stats-strip__caption">{caption}</span>
+      <FlipValue className={`stats-strip__value ${valueClass}`} text={value} />
+      <span className="stats-strip__note">{children}</span>
+    </div>
+  );
+}

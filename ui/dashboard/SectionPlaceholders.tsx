@@ -1,0 +1,28 @@
+import { motion } from 'motion/react-sync';
+
+/** The prediction-markets section, not built yet. */
+export function KalshiPlaceholder() {
+  return (
+    <motion.div
+      className="empty-section"
+      initial={{ opacity: 0, y: 8 }}
+      animate={{ opacity: 1, y: 0 }}
+      exit={{ opacity: 0 }}
+      transition={{ y: { type: 'spring', stiffness: 500, damping: 25 }, opacity: { duration: 0.3 } }}
+    >
+      <span className="empty-section__caption">Prediction markets</span>
+      <h1 className="empty-section__title">Kalshi</h1>
+      <span className="empty-section__soon">Coming soon</span>
+    </motion.div>
+  );
+}
+
+/** Stands in for the settings view until it is built in its own module. */
+export function SettingsPlaceholder() {
+  return (
+    <motion.div className="empty-section" initial={{ opacity: 0 }} animate={{ opacity: 1 }} exit={{ opacity: 0 }} transition={{ duration: 0.3 }}>
+      <span className="empty-section__caption">Account and display</span>
+      <h1 className="empty-section__title empty-section__title--small">Settings</h1>
+    </motion.div>
+  );
+}

@@ -1,0 +1,27 @@
+/** The page's effects that the dashboard uses, gathered when a dashboard is created, never at import. */
+import { pageTimers, type Timers } from '../common/delay';
+import type { KeyValueStorage } from './preferences';
+import { createSignalAudio, pageAudioContext, type SignalAudio } from './signalTone';
+
+export interface DashboardServices {
+  storage: KeyValueStorage;
+  timers: Timers;
+  now: () => number;
+  audio: SignalAudio;
+  /** The user's own locale for signal prices; undefined means the page's default. */
+  locale: string | undefined;
+}
+
+let pageAudio: SignalAudio | null = null;
+
+/** Local storage, the page's timers and clock, and the one sound output of the page. */
+export function pageDashboardServices(): DashboardServices {
+  pageAudio ??= createSignalAudio(pageAudioContext);
+  return {
+    storage: window.localStorage,
+    timers: pageTimers,
+    now: () => Date.now(),
+    audio: pageAudio,
+    locale: undefined,
+  };
+}

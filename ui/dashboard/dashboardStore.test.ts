@@ -1,0 +1,295 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createHostBridge } from '../common/hostBridge';
+import { pageTimers } from '../common/delay';
+import type { AuthUser, BotSettings, TradingSnapshot } from '../common/hostRecords';
+import { DashboardStore, OUTSIDE_HOST_SNAPSHOT_MESSAGE } from './dashboardStore';
+import type { KeyValueStorage } from './preferences';
+import type { SignalAudio } from './signalTone';
+import { bot, signal } from './testing/fixtures';
+import { TradingHost } from './testing/tradingHost';
+
+const TRADER: AuthUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'trader' };
+const VIEWER: AuthUser = { ...TRADER, role: 'viewer' };
+const NOW = Date.parse('2025-01-06T15:00:00Z');
+
+function memoryStorage(entries: Record<string, string> = {}) {
+  const map = new Map(Object.entries(entries));
+  const storage: KeyValueStorage = { getItem: (key) => map.get(key) ?? null, setItem: (key, value) => void map.set(key, value) };
+  return { storage, map };
+}
+
+function setup({ user = TRADER, stored = {} as Record<string, string>, inside = true } = {}) {
+  const host = new TradingHost();
+  const { storage, map } = memoryStorage(stored);
+  const audio: SignalAudio & { tones: string[] } = {
+    tones: [],
+    prepareAudio: vi.fn(() => null),
+    playSignalTone(side) {
+      this.tones.push(side);
+    },
+  };
+  const store = new DashboardStore({
+    bridge: inside ? host.bridge() : createHostBridge(null),
+    user,
+    storage,
+    timers: pageTimers,
+    now: () => Date.now(),
+    audio,
+  });
+  return { host, store, map, audio };
+}
+
+const SNAPSHOT: TradingSnapshot = { bots: [bot('m1'), bot('v2', { status: 'Paused' })], marketDate: '2025-01-06' };
+
+/** Lets answered promises reach the store. */
+const flush = () => vi.advanceTimersByTimeAsync(0);
+
+beforeEach(() => {
+  vi.useFakeTimers({ now: NOW });
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('the snapshot poll', () => {
+  it('loads at once and every 30 s whatever the previous load does; the last answer to arrive wins', async () => {
+    const { host, store } = setup();
+    store.start();
+    await flush();
+    expect(host.callsOf('get_trading_snapshot')).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(host.callsOf('get_trading_snapshot')).toHaveLength(2);
+
+    const [first, second] = host.callsOf('get_trading_snapshot');
+    second!.resolve({ bots: [bot('second')] });
+    await flush();
+    first!.resolve({ bots: [bot('first')] });
+    await flush();
+    expect(store.getState().snapshot?.bots?.[0]?.id).toBe('first');
+    store.stop();
+  });
+
+  it('keeps the held snapshot on a failure and clears the error at the next success', async () => {
+    const { host, store } = setup();
+    store.start();
+    host.last('get_trading_snapshot').resolve(SNAPSHOT);
+    await flush();
+    await vi.advanceTimersByTimeAsync(30_000);
+    host.last('get_trading_snapshot').reject('Could not reach the trading server');
+    await flush();
+    expect(store.getState()).toMatchObject({ snapshot: SNAPSHOT, error: 'Could not reach the trading server' });
+
+    await vi.advanceTimersByTimeAsync(30_000);
+    host.last('get_trading_snapshot').resolve(SNAPSHOT);
+    await flush();
+    expect(store.getState().error).toBeNull();
+    store.stop();
+  });
+
+  it('stops at sign-out; answers arriving later change nothing', async () => {
+    const { host, store } = setup();
+    store.start();
+    store.stop();
+    host.last('get_trading_snapshot').resolve(SNAPSHOT);
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(host.callsOf('get_trading_snapshot')).toHaveLength(1);
+    expect(store.getState().snapshot).toBeNull();
+  });
+
+  it('outside the host fails at once with its sentence', async () => {
+    const { store } = setup({ inside: false });
+    store.start();
+    await flush();
+    expect(store.getState().error).toBe(OUTSIDE_HOST_SNAPSHOT_MESSAGE);
+    store.stop();
+  });
+});
+
+describe('bot actions', () => {
+  async function started(user = TRADER) {
+    const context = setup({ user });
+    context.store.start();
+    context.host.last('get_trading_snapshot').resolve(SNAPSHOT);
+    await flush();
+    return context;
+  }
+
+  it('starts the selected bot, then reloads the snapshot in order', async () => {
+    const { host, store } = await started();
+    const done = store.setRunning(true);
+    await flush();
+    expect(host.last('set_trading_bot_running').args).toEqual({ botId: 'v2', running: true });
+    expect(host.callsOf('get_trading_snapshot')).toHaveLength(1);
+    host.last('set_trading_bot_running').resolve(null);
+    await flush();
+    expect(host.callsOf('get_trading_snapshot')).toHaveLength(2);
+    host.last('get_trading_snapshot').resolve({ ...SNAPSHOT, bots: [bot('v2', { status: 'Live' })] });
+    await done;
+    expect(store.getState().snapshot?.bots?.[0]?.status).toBe('Live');
+    store.stop();
+  });
+
+  it('a failed start sets the error and reloads nothing', async () => {
+    const { host, store } = await started();
+    const done = store.setRunning(false);
+    await flush();
+    host.last('set_trading_bot_running').reject('Bot v2 is not running');
+    await done;
+    expect(store.getState().error).toBe('Bot v2 is not running');
+    expect(host.callsOf('get_trading_snapshot')).toHaveLength(1);
+    store.stop();
+  });
+
+  const SETTINGS: BotSettings = { capital: 2000, maxDailyLoss: null, maxDailyWin: 150, riskMultiplier: 1.2 };
+
+  it('saves the editor bot settings into whatever snapshot is held when the answer arrives', async () => {
+    const { host, store } = await started();
+    store.editBot('m1');
+    expect(store.getState()).toMatchObject({ selectedBotId: 'm1', editorBotId: 'm1', botMenuOpen: false });
+    const saving = store.saveSettings(SETTINGS);
+    await flush();
+    expect(host.last('set_trading_bot_settings').args).toEqual({ botId: 'm1', ...SETTINGS });
+
+    // A poll lands meanwhile with a new status for m1.
+    await vi.advanceTimersByTimeAsync(30_000);
+    host.last('get_trading_snapshot').resolve({ ...SNAPSHOT, bots: [bot('m1', { status: 'Paused' }), bot('v2')] });
+    await flush();
+    host.last('set_trading_bot_settings').resolve({ ...SETTINGS, riskMultiplier: 1.25 });
+    await saving;
+
+    const [m1, v2] = store.getState().snapshot?.bots ?? [];
+    expect(m1).toMatchObject({ status: 'Paused', settings: { ...SETTINGS, riskMultiplier: 1.25 } });
+    expect(v2?.settings).toBeUndefined();
+    expect(store.getState().editorBotId).toBeNull();
+    store.stop();
+  });
+
+  it('a failed save rejects unchanged, keeps the editor and the snapshot', async () => {
+    const { host, store } = await started();
+    store.editBot('v2');
+    const saving = store.saveSettings(SETTINGS);
+    await flush();
+    host.last('set_trading_bot_settings').reject('Max daily loss cannot exceed capital');
+    await expect(saving).rejects.toBe('Max daily loss cannot exceed capital');
+    expect(store.getState().editorBotId).toBe('v2');
+    expect(store.getState().snapshot).toBe(SNAPSHOT);
+    store.stop();
+  });
+
+  it("a viewer's start, stop, edit and save send nothing", async () => {
+    const { host, store } = await started(VIEWER);
+    await store.setRunning(false);
+    store.editBot('v2');
+    await store.saveSettings(SETTINGS);
+    await flush();
+    expect(host.calls.map((call) => call.operation)).toEqual(['get_trading_snapshot']);
+    expect(store.getState().editorBotId).toBeNull();
+    store.stop();
+  });
+});
+
+describe('preferences', () => {
+  it('writes nothing at start and each change at once', () => {
+    const { store, map } = setup({ stored: { 'quarrow-dashboard-performance-period': 'week' } });
+    expect(store.getState().period).toBe('week');
+    expect([...map.keys()]).toEqual(['quarrow-dashboard-performance-period']);
+
+    store.setPeriod('day');
+    store.setTextSize('large');
+    store.setRiskBoxes(false);
+    store.saveProfile({ displayName: 'Countess', description: 'Engines' });
+    expect(Object.fromEntries(map)).toMatchObject({
+      'quarrow-dashboard-performance-period': 'day',
+      'quarrow-dashboard-text-size': 'large',
+      'quarrow-dashboard-profile-u-1': '{"displayName":"Countess","description":"Engines"}',
+    });
+    expect(JSON.parse(map.get('quarrow-chart-preferences') ?? '{}')).toMatchObject({ showRiskBoxes: false, showGrid: true });
+  });
+});
+
+describe('signal alerts', () => {
+  const iso = (secondsAgo: number) => new Date(Date.now() - secondsAgo * 1000).toISOString();
+
+  it('polls every 3 s only while a bot is on; the first answer learns, later ones alert with a tone', async () => {
+    const { host, store, map, audio } = setup();
+    store.start();
+    await vi.advanceTimersByTimeAsync(9_000);
+    expect(host.callsOf('get_trading_signals')).toHaveLength(0);
+
+    store.setSignals('v2', true);
+    expect(audio.prepareAudio).toHaveBeenCalledTimes(1);
+    expect(map.get('quarrow-signals-enabled-bots')).toBe('["v2"]');
+    await flush();
+    host.last('get_trading_signals').resolve({ signals: [signal('old', iso(60))] });
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(store.getState().notices).toEqual([]);
+
+    host.last('get_trading_signals').resolve({ signals: [signal('new', iso(1), { side: 'SELL' }), signal('old', iso(63))] });
+    await flush();
+    expect(store.getState().notices.map((notice) => notice.id)).toEqual(['new']);
+    expect(audio.tones).toEqual(['SELL']);
+
+    store.setSignals('v2', false);
+    const polls = host.callsOf('get_trading_signals').length;
+    await vi.advanceTimersByTimeAsync(9_000);
+    expect(host.callsOf('get_trading_signals')).toHaveLength(polls);
+    store.stop();
+  });
+
+  it('a notice lives 9 s; a dismissed one stays gone', async () => {
+    const { host, store } = setup({ stored: { 'quarrow-signals-enabled-bots': '["v2"]' } });
+    store.start();
+    host.last('get_trading_signals').resolve({ signals: [] });
+    await vi.advanceTimersByTimeAsync(3_000);
+    host.last('get_trading_signals').resolve({ signals: [signal('a', iso(1)), signal('b', iso(2))] });
+    await flush();
+    expect(store.getState().notices.map((notice) => notice.id)).toEqual(['b', 'a']);
+
+    store.dismissNotice('b');
+    await vi.advanceTimersByTimeAsync(8_900);
+    expect(store.getState().notices.map((notice) => notice.id)).toEqual(['a']);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(store.getState().notices).toEqual([]);
+    store.stop();
+  });
+
+  it('a second bot switched on does not replay; answers of a stopped round are thrown away unread', async () => {
+    const { host, store } = setup({ stored: { 'quarrow-signals-enabled-bots': '["v2"]' } });
+    store.start();
+    host.last('get_trading_signals').resolve({ signals: [signal('seen', iso(5), { botId: 'm1' })] });
+    await vi.advanceTimersByTimeAsync(3_000);
+    const unanswered = host.last('get_trading_signals');
+
+    store.setSignals('m1', true);
+    unanswered.resolve({ signals: [signal('ghost', iso(1))] });
+    await flush();
+    host.last('get_trading_signals').resolve({ signals: [signal('late', iso(1)), signal('seen', iso(8), { botId: 'm1' })] });
+    await flush();
+    expect(store.getState().notices.map((notice) => notice.id)).toEqual(['late']);
+    store.stop();
+  });
+
+  it('failures are silent and polling goes on', async () => {
+    const { host, store } = setup({ stored: { 'quarrow-signals-enabled-bots': '["v2"]' } });
+    store.start();
+    host.last('get_trading_signals').reject('Could not load trading signals');
+    await vi.advanceTimersByTimeAsync(6_000);
+    expect(host.callsOf('get_trading_signals')).toHaveLength(3);
+    expect(store.getState().error).toBeNull();
+    store.stop();
+  });
+
+  it('turning the last bot off resets the learning poll', async () => {
+    const { host, store } = setup({ stored: { 'quarrow-signals-enabled-bots': '["v2"]' } });
+    store.start();
+    host.last('get_trading_signals').resolve({ signals: [] });
+    await flush();
+    store.setSignals('v2', false);
+    store.setSignals('v2', true);
+    host.last('get_trading_signals').resolve({ signals: [signal('while-off', iso(2))] });
+    await flush();
+    expect(store.getState().notices).toEqual([]);
+    store.stop();
+  });
+});

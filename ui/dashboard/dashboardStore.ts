@@ -1,0 +1,304 @@
+/** The dashboard shell's state and data loop: the snapshot poll, bot actions, preferences and signal alerts. */
+import { CHART_PREFERENCES_KEY, loadChartPreferences, type ChartPreferences } from '../chart/chartPreferences';
+import type { Timers } from '../common/delay';
+import type { HostBridge } from '../common/hostBridge';
+import type { AuthUser, BotSettings, TradeSignal, TradingSnapshot } from '../common/hostRecords';
+import { startPolling } from '../common/polling';
+import { failureText } from '../shell/failureText';
+import {
+  PERIOD_KEY,
+  profileKey,
+  readPeriod,
+  readProfile,
+  readSignalBots,
+  readTextSize,
+  SIGNAL_BOTS_KEY,
+  TEXT_SIZE_KEY,
+  write,
+  type KeyValueStorage,
+  type LocalProfile,
+  type Period,
+  type TextSize,
+} from './preferences';
+import {
+  afterPointerDown,
+  botWithId,
+  FIRST_BOT_ID,
+  mayControl,
+  pressRail,
+  selectedBot,
+  snapshotBots,
+  type MenuState,
+  type PressTarget,
+  type Section,
+} from './shellRules';
+import { appendNotices, newSignalMemory, switchSignalBot, takeNewSignals, type SignalMemory } from './signalRules';
+import type { SignalAudio } from './signalTone';
+
+export const SNAPSHOT_INTERVAL_MS = 30_000;
+export const SIGNAL_INTERVAL_MS = 3_000;
+export const NOTICE_LIFETIME_MS = 9_000;
+export const OUTSIDE_HOST_SNAPSHOT_MESSAGE = 'Live trading data is available in the native Quarrow app.';
+const SNAPSHOT_FAILURE_FALLBACK = 'Could not load trading data';
+const RUNNING_FAILURE_FALLBACK = 'Could not update the bot';
+
+export interface DashboardState extends MenuState {
+  selectedBotId: string;
+  period: Period;
+  snapshot: TradingSnapshot | null;
+  /** The last failure of a refresh or of a start/stop request. */
+  error: string | null;
+  /** Bots whose trade alerts are on, in the order they were switched on. */
+  signalBots: readonly string[];
+  /** Signal notices on screen, oldest first. */
+  notices: readonly TradeSignal[];
+  textSize: TextSize;
+  chartPreferences: ChartPreferences;
+  profile: LocalProfile;
+}
+
+export interface DashboardStoreOptions {
+  bridge: HostBridge;
+  user: AuthUser;
+  storage: KeyValueStorage;
+  timers: Timers;
+  /** The local clock in milliseconds since the epoch. */
+  now: () => number;
+  audio: SignalAudio;
+}
+
+/**
+ * Everything the dashboard shell holds between sign-in and sign-out. Views read `getState` and call the
+ * actions; every host call and timer goes through the injected bridge and timers.
+ */
+export class DashboardStore {
+  private state: DashboardState;
+  private readonly listeners = new Set<() => void>();
+  private readonly options: DashboardStoreOptions;
+  private readonly signalMemory: SignalMemory = newSignalMemory();
+  private readonly noticeTimers = new Set<unknown>();
+  private stopSnapshotPoll: (() => void) | null = null;
+  private stopSignalPoll: (() => void) | null = null;
+  private alive = false;
+
+  constructor(options: DashboardStoreOptions) {
+    this.options = options;
+    const { storage, user } = options;
+    this.state = {
+      section: 'bots',
+      botMenuOpen: false,
+      editorBotId: null,
+      profileMenuOpen: false,
+      selectedBotId: FIRST_BOT_ID,
+      period: readPeriod(storage),
+      snapshot: null,
+      error: null,
+      signalBots: readSignalBots(storage),
+      notices: [],
+      textSize: readTextSize(storage),
+      chartPreferences: loadChartPreferences(storage),
+      profile: readProfile(storage, user),
+    };
+  }
+
+  readonly getState = (): DashboardState => this.state;
+
+  readonly subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  get canControl(): boolean {
+    return mayControl(this.options.user);
+  }
+
+  /** Loads the snapshot now and every 30 s, and polls signals while any bot has alerts on. */
+  start(): void {
+    this.stop();
+    this.alive = true;
+    this.stopSnapshotPoll = startPolling(
+      {
+        intervalMs: SNAPSHOT_INTERVAL_MS,
+        call: () => this.loadSnapshot(),
+        onAnswer: (answer) => this.takeSnapshotAnswer(answer.ok ? { snapshot: answer.value } : { failure: answer.failure }),
+      },
+      this.options.timers,
+    );
+    this.restartSignalPoll();
+  }
+
+  /** Sign-out: every timer stops and answers still under way change nothing. */
+  stop(): void {
+    this.alive = false;
+    this.stopSnapshotPoll?.();
+    this.stopSnapshotPoll = null;
+    this.stopSignalPoll?.();
+    this.stopSignalPoll = null;
+    for (const handle of this.noticeTimers) this.options.timers.clearTimeout(handle);
+    this.noticeTimers.clear();
+  }
+
+  /** One snapshot load outside the poll's rhythm (the loading view's retry, the reload after start/stop). */
+  readonly refreshSnapshot = async (): Promise<void> => {
+    try {
+      const snapshot = await this.loadSnapshot();
+      this.takeSnapshotAnswer({ snapshot });
+    } catch (failure) {
+      this.takeSnapshotAnswer({ failure });
+    }
+  };
+
+  /** Starts or pauses the selected bot, then reloads the snapshot so that the new status shows. */
+  readonly setRunning = async (running: boolean): Promise<void> => {
+    const bot = selectedBot(snapshotBots(this.state.snapshot), this.state.selectedBotId);
+    if (bot === null || !this.canControl) return;
+    this.update({ error: null });
+    try {
+      await this.options.bridge.invoke('set_trading_bot_running', { botId: bot.id, running });
+    } catch (failure) {
+      if (this.alive) this.update({ error: failureText(failure, RUNNING_FAILURE_FALLBACK) });
+      return;
+    }
+    await this.refreshSnapshot();
+  };
+
+  /** Saves the editor bot's settings; a failure rejects unchanged for the editor to show. */
+  readonly saveSettings = async (settings: BotSettings): Promise<void> => {
+    const botId = this.state.editorBotId;
+    if (botId === null || botWithId(snapshotBots(this.state.snapshot), botId) === null || !this.canControl) return;
+    const saved = await this.options.bridge.invoke('set_trading_bot_settings', { botId, ...settings });
+    if (!this.alive) return;
+    // Only this bot's settings change, in whatever snapshot is held by now.
+    const held = this.state.snapshot;
+    const bots = snapshotBots(held).map((bot) => (bot.id === botId ? { ...bot, settings: saved } : bot));
+    this.update({
+      snapshot: { ...held, bots },
+      editorBotId: this.state.editorBotId === botId ? null : this.state.editorBotId,
+    });
+  };
+
+  readonly pressRail = (section: Section): void => {
+    this.update(pressRail(this.state, section));
+  };
+
+  readonly pointerDown = (target: PressTarget): void => {
+    const next = afterPointerDown(this.state, target);
+    if (next.botMenuOpen !== this.state.botMenuOpen || next.profileMenuOpen !== this.state.profileMenuOpen) {
+      this.update(next);
+    }
+  };
+
+  readonly toggleBotMenu = (): void => {
+    this.update({ botMenuOpen: !this.state.botMenuOpen });
+  };
+
+  /** Shows `botId` in the workspace; the bot menu stays open. */
+  readonly selectBot = (botId: string): void => {
+    this.update({ selectedBotId: botId });
+  };
+
+  readonly editBot = (botId: string): void => {
+    if (!this.canControl) return;
+    this.update({ selectedBotId: botId, editorBotId: botId, botMenuOpen: false });
+  };
+
+  readonly closeEditor = (): void => {
+    this.update({ editorBotId: null });
+  };
+
+  readonly toggleProfileMenu = (): void => {
+    this.update({ profileMenuOpen: !this.state.profileMenuOpen });
+  };
+
+  readonly setPeriod = (period: Period): void => {
+    write(this.options.storage, PERIOD_KEY, period);
+    this.update({ period });
+  };
+
+  readonly setTextSize = (textSize: TextSize): void => {
+    write(this.options.storage, TEXT_SIZE_KEY, textSize);
+    this.update({ textSize });
+  };
+
+  readonly setChartPreferences = (chartPreferences: ChartPreferences): void => {
+    write(this.options.storage, CHART_PREFERENCES_KEY, JSON.stringify(chartPreferences));
+    this.update({ chartPreferences });
+  };
+
+  readonly setRiskBoxes = (showRiskBoxes: boolean): void => {
+    this.setChartPreferences({ ...this.state.chartPreferences, showRiskBoxes });
+  };
+
+  readonly saveProfile = (profile: LocalProfile): void => {
+    write(this.options.storage, profileKey(this.options.user.id), JSON.stringify(profile));
+    this.update({ profile });
+  };
+
+  /** Switches a bot's trade alerts; switching on prepares the sound output inside the user's click. */
+  readonly setSignals = (botId: string, on: boolean): void => {
+    if (on) this.options.audio.prepareAudio();
+    const signalBots = switchSignalBot(this.state.signalBots, botId, on);
+    write(this.options.storage, SIGNAL_BOTS_KEY, JSON.stringify(signalBots));
+    this.update({ signalBots });
+    if (this.alive) this.restartSignalPoll();
+  };
+
+  readonly dismissNotice = (id: TradeSignal['id']): void => {
+    const notices = this.state.notices.filter((notice) => notice.id !== id);
+    if (notices.length !== this.state.notices.length) this.update({ notices });
+  };
+
+  private loadSnapshot(): Promise<TradingSnapshot> {
+    if (!this.options.bridge.isInsideHost) return Promise.reject(new Error(OUTSIDE_HOST_SNAPSHOT_MESSAGE));
+    return this.options.bridge.invoke('get_trading_snapshot');
+  }
+
+  /** The last answer to arrive wins; a failure keeps the held snapshot. */
+  private takeSnapshotAnswer(answer: { snapshot: TradingSnapshot } | { failure: unknown }): void {
+    if (!this.alive) return;
+    if ('snapshot' in answer) {
+      this.update({ snapshot: answer.snapshot, error: null });
+    } else {
+      this.update({ error: failureText(answer.failure, SNAPSHOT_FAILURE_FALLBACK) });
+    }
+  }
+
+  private restartSignalPoll(): void {
+    this.stopSignalPoll?.();
+    this.stopSignalPoll = null;
+    if (this.state.signalBots.length === 0) {
+      this.signalMemory.primed = false;
+      return;
+    }
+    this.stopSignalPoll = startPolling(
+      {
+        intervalMs: SIGNAL_INTERVAL_MS,
+        call: () => this.options.bridge.invoke('get_trading_signals'),
+        onAnswer: (answer) => {
+          // A failed poll is silent; the next tick asks again.
+          if (answer.ok) this.alert(answer.value.signals ?? []);
+        },
+      },
+      this.options.timers,
+    );
+  }
+
+  private alert(signals: readonly TradeSignal[]): void {
+    const kept = takeNewSignals(this.signalMemory, signals, new Set(this.state.signalBots), this.options.now());
+    if (kept.length === 0) return;
+    for (const signal of kept) this.options.audio.playSignalTone(signal.side);
+    this.update({ notices: appendNotices(this.state.notices, kept) });
+    for (const signal of kept) {
+      const handle = this.options.timers.setTimeout(() => {
+        this.noticeTimers.delete(handle);
+        this.dismissNotice(signal.id);
+      }, NOTICE_LIFETIME_MS);
+      this.noticeTimers.add(handle);
+    }
+  }
+
+  private update(change: Partial<DashboardState>): void {
+    this.state = { ...this.state, ...change };
+    for (const listener of this.listeners) listener();
+  }
+}

@@ -1,0 +1,74 @@
+/** What the dashboard shell derives from its state, and how the rail and pointer presses change it. */
+import type { AuthUser, BotSnapshot, TradingSnapshot } from '../common/hostRecords';
+import type { LocalProfile } from './preferences';
+
+export type Section = 'bots' | 'kalshi' | 'settings';
+
+export const FIRST_BOT_ID = 'v2';
+
+export function snapshotBots(snapshot: TradingSnapshot | null): BotSnapshot[] {
+  return snapshot?.bots ?? [];
+}
+
+/** The bot with `id`, else the first bot, else none; an unknown id is not rewritten. */
+export function selectedBot(bots: readonly BotSnapshot[], id: string): BotSnapshot | null {
+  return bots.find((bot) => bot.id === id) ?? bots[0] ?? null;
+}
+
+/** The bot with `id` or none: the editor closes when its bot leaves the snapshot. */
+export function botWithId(bots: readonly BotSnapshot[], id: string | null): BotSnapshot | null {
+  return id === null ? null : (bots.find((bot) => bot.id === id) ?? null);
+}
+
+/** A viewer sees everything and changes nothing. */
+export function mayControl(user: AuthUser): boolean {
+  return user.role !== 'viewer';
+}
+
+export function displayUser(user: AuthUser, profile: LocalProfile): AuthUser {
+  return { ...user, displayName: profile.displayName };
+}
+
+export interface MenuState {
+  section: Section;
+  botMenuOpen: boolean;
+  editorBotId: string | null;
+  profileMenuOpen: boolean;
+}
+
+/** Pressing a rail button: bots over bots toggles the bot menu; anything else shows the section and closes it. */
+export function pressRail(state: MenuState, section: Section): MenuState {
+  const toggle = section === 'bots' && state.section === 'bots';
+  return {
+    section,
+    botMenuOpen: toggle ? !state.botMenuOpen : false,
+    editorBotId: null,
+    profileMenuOpen: false,
+  };
+}
+
+/** Where a pointer press landed, as far as the menus care. */
+export interface PressTarget {
+  /** Inside the bot menu, on the bots rail button or on the workspace's bot name: they handle the menu themselves. */
+  keepsBotMenu: boolean;
+  insideProfile: boolean;
+}
+
+export function afterPointerDown(state: MenuState, target: PressTarget): MenuState {
+  return {
+    ...state,
+    botMenuOpen: state.botMenuOpen && target.keepsBotMenu,
+    profileMenuOpen: state.profileMenuOpen && target.insideProfile,
+  };
+}
+
+/** Up to two initials from the name's first two words; "QU" when the name is blank. */
+export function initials(displayName: string): string {
+  const letters = displayName
+    .split(/\s+/)
+    .filter((word) => word !== '')
+    .slice(0, 2)
+    .map((word) => (word[0] ?? '').toUpperCase())
+    .join('');
+  return letters === '' ? 'QU' : letters;
+}

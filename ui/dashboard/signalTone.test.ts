@@ -1,0 +1,124 @@
+import { describe, expect, it, vi } from 'vitest';
+import { createSignalAudio, type ToneContext } from './signalTone';
+
+interface GainNode {
+  events: Array<[string, number, number]>;
+  output: unknown;
+}
+
+interface Note {
+  frequency: number;
+  type: string;
+  start: number;
+  stop: number;
+  through: GainNode | null;
+}
+
+/** Records every note a tone schedules and the gain it goes through. */
+class FakeContext implements ToneContext {
+  currentTime = 12.5;
+  state = 'running';
+  readonly destination = { kind: 'speakers' };
+  readonly notes: Note[] = [];
+  resume = vi.fn(async () => {
+    this.state = 'running';
+  });
+
+  createOscillator() {
+    const note: Note = { frequency: 0, type: '', start: NaN, stop: NaN, through: null };
+    this.notes.push(note);
+    const oscillator = {
+      type: '',
+      frequency: { value: 0 },
+      connect: (target: unknown) => {
+        note.through = (target as { node: GainNode }).node;
+        return target;
+      },
+      start: (when: number) => {
+        note.start = when;
+        note.type = oscillator.type;
+        note.frequency = oscillator.frequency.value;
+      },
+      stop: (when: number) => {
+        note.stop = when;
+      },
+    };
+    return oscillator;
+  }
+
+  createGain() {
+    const node: GainNode = { events: [], output: null };
+    const log = (kind: string) => (value: number, time: number) => node.events.push([kind, value, time]);
+    return {
+      gain: { setValueAtTime: log('set'), exponentialRampToValueAtTime: log('ramp') },
+      connect: (target: unknown) => {
+        node.output = target;
+        return target;
+      },
+      node,
+    };
+  }
+}
+
+function scheduled(context: FakeContext) {
+  const r = (value: number) => Math.round(value * 10_000) / 10_000;
+  return context.notes.map((note) => ({
+    frequency: note.frequency,
+    type: note.type,
+    start: r(note.start),
+    stop: r(note.stop),
+    toSpeakers: note.through?.output === context.destination,
+    gain: note.through?.events.map(([kind, value, time]) => [kind, value, r(time)]),
+  }));
+}
+
+describe('the signal tone', () => {
+  it.each([
+    ['BUY', [740, 988]],
+    ['SELL', [660, 494]],
+    ['sell', [660, 494]],
+  ])('%s plays two overlapping sine notes with their envelopes', (side, [first, second]) => {
+    const context = new FakeContext();
+    createSignalAudio(() => context).playSignalTone(side);
+    expect(scheduled(context)).toEqual([
+      { frequency: first, type: 'sine', start: 12.5, stop: 12.94, toSpeakers: true, gain: [['set', 0.0001, 12.5], ['ramp', 0.16, 12.515], ['ramp', 0.0001, 12.92]] },
+      { frequency: second, type: 'sine', start: 12.61, stop: 13.05, toSpeakers: true, gain: [['set', 0.0001, 12.61], ['ramp', 0.16, 12.625], ['ramp', 0.0001, 13.03]] },
+    ]);
+  });
+
+  it('creates one context on first use, shares it, and resumes it when suspended', () => {
+    const context = new FakeContext();
+    context.state = 'suspended';
+    const create = vi.fn(() => context);
+    const audio = createSignalAudio(create);
+    expect(create).not.toHaveBeenCalled();
+
+    expect(audio.prepareAudio()).toBe(context);
+    audio.playSignalTone('BUY');
+    expect(create).toHaveBeenCalledTimes(1);
+    expect(context.resume).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['no sound output', () => null],
+    [
+      'a platform that refuses',
+      () => {
+        throw new Error('NotAllowedError');
+      },
+    ],
+  ])('with %s the tone is silent, never an error', (_case, create) => {
+    const audio = createSignalAudio(create);
+    expect(audio.prepareAudio()).toBeNull();
+    expect(() => audio.playSignalTone('BUY')).not.toThrow();
+  });
+
+  it('a refused resume stays silent', async () => {
+    const context = new FakeContext();
+    context.state = 'suspended';
+    context.resume.mockRejectedValue(new Error('not allowed'));
+    const audio = createSignalAudio(() => context);
+    expect(() => audio.playSignalTone('BUY')).not.toThrow();
+    await Promise.resolve();
+  });
+});

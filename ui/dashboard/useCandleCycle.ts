@@ -1,0 +1,55 @@
+import { useEffect, useState } from 'react';
+import type { Timers } from '../common/delay';
+import type { HostBridge } from '../common/hostBridge';
+import type { Candle, TradeRecord } from '../common/hostRecords';
+import { startCandleCycle, type CandleQuery } from './candleCycle';
+
+export interface ChartState {
+  candles: readonly Candle[];
+  trades: readonly TradeRecord[];
+  loading: boolean;
+  /** Whether the last load failed; its message is not shown. */
+  failed: boolean;
+  sourceInterval: string;
+}
+
+/**
+ * The chart data of the current cycle. A new bot, symbol, timeframe or focus time starts a new cycle
+ * from `startCandles`; answers of an ended cycle change nothing.
+ */
+export function useCandleCycle(
+  bridge: HostBridge,
+  timers: Timers,
+  query: CandleQuery,
+  startCandles: readonly Candle[],
+  interval: string,
+): ChartState {
+  const [state, setState] = useState<ChartState>(() => ({
+    candles: startCandles,
+    trades: [],
+    loading: true,
+    failed: false,
+    sourceInterval: interval,
+  }));
+  const { botId, symbol, timeframe, focusTime } = query;
+
+  useEffect(() => {
+    setState((previous) => ({ ...previous, candles: startCandles, trades: [], loading: true, failed: false }));
+    return startCandleCycle(bridge, timers, { botId, symbol, timeframe, focusTime }, (answer) => {
+      setState((previous) =>
+        answer.ok
+          ? {
+              candles: answer.value.candles ?? [],
+              trades: answer.value.trades ?? [],
+              loading: false,
+              failed: false,
+              sourceInterval: answer.value.sourceInterval ?? previous.sourceInterval,
+            }
+          : { ...previous, loading: false, failed: true },
+      );
+    });
+    // The starting candles are taken from the bot as it is when a cycle starts, not at every poll.
+  }, [bridge, timers, botId, symbol, timeframe, focusTime]);
+
+  return state;
+}

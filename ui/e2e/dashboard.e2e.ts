@@ -1,0 +1,389 @@
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import type { Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { accessibilityViolations } from './accessibility';
+import { BuiltPage } from './builtPage';
+import { twoBotSnapshot } from './dashboardFixtures';
+import { addTradingHost, trading, type TradingScript } from './dashboardHost';
+import { callsOf, type FakeHostScript, type FakeUser } from './fakeHost';
+import { minuteCandles, V2_TRADES } from './dashboardFixtures';
+
+const SCREENSHOT_DIR = fileURLToPath(new URL('../test-results/', import.meta.url));
+const TRADER: FakeUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'trader' };
+const VIEWER: FakeUser = { id: 'u-2', email: 'grace@example.com', displayName: 'Grace Hopper', role: 'viewer' };
+const LARGE = { viewport: { width: 1440, height: 900 } };
+const SMALLEST = { viewport: { width: 920, height: 620 } };
+
+function signedIn(user: FakeUser): FakeHostScript {
+  return {
+    restore: [{ value: user }],
+    window: { x: 0, y: 0, width: 1440, height: 900 },
+    monitor: { scaleFactor: 1, workArea: { position: { x: 0, y: 0 }, size: { width: 1440, height: 900 } } },
+  };
+}
+
+function service(change: Partial<TradingScript> = {}): TradingScript {
+  return {
+    snapshot: twoBotSnapshot(),
+    snapshotFailure: null,
+    candles: { 'ES=F': minuteCandles('ES=F', 120, 5710), 'NQ=F': minuteCandles('NQ=F', 120, 20100), 'CL=F': minuteCandles('CL=F', 120, 68) },
+    chartTrades: V2_TRADES,
+    signals: [],
+    settingsFailure: null,
+    ...change,
+  };
+}
+
+interface OpenOptions {
+  user?: FakeUser;
+  script?: TradingScript;
+  context?: typeof LARGE & { reducedMotion?: 'reduce' };
+  storage?: Record<string, string>;
+  clockAt?: number;
+}
+
+async function openDashboard(built: BuiltPage, { user = TRADER, script = service(), context = LARGE, storage = {}, clockAt }: OpenOptions = {}) {
+  return built.visit({
+    host: signedIn(user),
+    context,
+    beforeLoad: async (page) => {
+      await addTradingHost(page, script);
+      await page.addInitScript((entries: Record<string, string>) => {
+        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+      }, storage);
+      if (clockAt !== undefined) {
+        // The page's time then moves only when the test runs the clock.
+        await page.clock.install({ time: clockAt - 1 });
+        await page.clock.pauseAt(clockAt);
+      }
+    },
+  });
+}
+
+/**
+ * Waits until the elements of `selector` have left or are leaving: the animation library makes a
+ * leaving element inert, and its exit does not run to the end while the page clock stands still.
+ */
+async function waitUntilLeaving(page: Page, selector: string): Promise<void> {
+  await page.locator(`${selector}:not([inert])`).waitFor({ state: 'detached' });
+}
+
+async function screenshot(page: Page, name: string): Promise<void> {
+  await page.waitForTimeout(800);
+  await page.screenshot({ path: `${SCREENSHOT_DIR}${name}.png` });
+}
+
+let built: BuiltPage;
+
+beforeAll(async () => {
+  mkdirSync(SCREENSHOT_DIR, { recursive: true });
+  built = await BuiltPage.start();
+});
+
+afterEach(async () => {
+  await built.closeContexts();
+});
+
+afterAll(async () => {
+  await built?.stop();
+});
+
+describe('screens', () => {
+  it.each([
+    ['1440', LARGE],
+    ['920', SMALLEST],
+  ])('workspace, menu, editor at %s', async (name, context) => {
+    const { page, consoleErrors } = await openDashboard(built, { context });
+    await page.locator('.bot-workspace').waitFor();
+    await screenshot(page, `dashboard-${name}-workspace`);
+    await page.locator('.bot-identity').click();
+    await page.locator('.bot-picker__row').first().click();
+    await screenshot(page, `dashboard-${name}-menu`);
+    await page.getByRole('menuitem', { name: /Edit bot/ }).click();
+    await screenshot(page, `dashboard-${name}-editor`);
+    expect(consoleErrors).toEqual([]);
+  });
+});
+
+describe('loading and connection', () => {
+  it('shows the loading view with its error card; "Try again" loads once and the workspace replaces it', async () => {
+    const { page } = await openDashboard(built, { script: service({ snapshotFailure: 'Could not reach the trading server: connection refused' }) });
+    const card = page.locator('.skeleton-error');
+    await card.waitFor();
+    await expect(page.getByRole('region', { name: 'Loading trading dashboard' }).isVisible()).resolves.toBe(true);
+    await expect(card.locator('.skeleton-error__title').textContent()).resolves.toBe('Could not reach the trading server');
+    await expect(card.locator('.skeleton-error__text').textContent()).resolves.toBe('Could not reach the trading server: connection refused');
+    await screenshot(page, 'dashboard-1440-error-card');
+
+    await trading(page, (state) => {
+      state.snapshotFailure = null;
+    });
+    const before = (await callsOf(page, 'get_trading_snapshot')).length;
+    await page.getByRole('button', { name: 'Try again' }).click();
+    await page.locator('.bot-workspace').waitFor();
+    await expect(callsOf(page, 'get_trading_snapshot')).resolves.toHaveLength(before + 1);
+    await expect(card.count()).resolves.toBe(0);
+  });
+
+  it('an empty bot list shows the loading view without an error card', async () => {
+    const { page } = await openDashboard(built, { script: service({ snapshot: { bots: [] } }) });
+    await page.locator('.dashboard-skeleton').waitFor();
+    await page.waitForFunction(() => (Reflect.get(window, 'fakeHostRecord') as { calls: { operation: string }[] }).calls.some((call) => call.operation === 'get_trading_snapshot'));
+    await screenshot(page, 'dashboard-1440-loading');
+    await expect(page.locator('.skeleton-error').count()).resolves.toBe(0);
+  });
+
+  it('keeps the data on a failed refresh with the connection notice until the next success', async () => {
+    const { page } = await openDashboard(built, { clockAt: Date.parse('2025-03-10T15:00:00Z') });
+    await page.clock.runFor(1000);
+    await page.locator('.bot-workspace').waitFor();
+
+    await trading(page, (state) => {
+      state.snapshotFailure = 'Could not load trading data';
+    });
+    await page.clock.runFor(30_000);
+    const warning = page.locator('.connection-warning');
+    await warning.waitFor();
+    await expect(warning.textContent()).resolves.toBe('Live refresh failed · retrying automatically');
+    await expect(page.locator('.bot-identity__label').textContent()).resolves.toBe('Index futures momentum');
+    // Its place at rest, whatever point of its entrance the page clock stopped at.
+    const place = await warning.evaluate((element: HTMLElement) => {
+      const parent = element.offsetParent!.getBoundingClientRect();
+      return { top: parent.top + element.offsetTop, right: window.innerWidth - (parent.left + element.offsetLeft + element.offsetWidth) };
+    });
+    expect(place).toEqual({ top: 93, right: 34 });
+
+    await trading(page, (state) => {
+      state.snapshotFailure = null;
+    });
+    await page.clock.runFor(30_000);
+    await waitUntilLeaving(page, '.connection-warning');
+  });
+});
+
+describe('the workspace', () => {
+  it('shows bot v2 with its figures, trades, chart and footer; timeframe, symbol and trade clicks load candles', async () => {
+    const { page } = await openDashboard(built);
+    await page.locator('.bot-workspace').waitFor();
+    await expect(page.locator('.bot-identity').innerText()).resolves.toContain('Paused');
+    await expect(page.locator('.runtime-dot').getAttribute('class')).resolves.toBe('runtime-dot status-paused');
+    await expect(page.locator('.stats-strip__value').allInnerTexts()).resolves.toEqual(['+$397.50', '$25,131', '50.0%', '-0.86%']);
+    await expect(page.locator('.bar-profit').innerText()).resolves.toMatch(/MAR 10 ET\s+\+\$397\.50/);
+    await expect(page.locator('.trade-row').count()).resolves.toBe(4);
+    await expect(page.locator('.trade-row').nth(1).getAttribute('title')).resolves.toBe('Take profit hit · Show on chart');
+    await expect(page.locator('.trade-row__result').allInnerTexts()).resolves.toEqual(['Open', '+$862.50', 'Open', '-$465.00']);
+    await page.locator('.chart-footer').getByText('120 bars · 1m source').waitFor();
+    await expect(callsOf(page, 'get_trading_candles')).resolves.toEqual([
+      { operation: 'get_trading_candles', args: { botId: 'v2', symbol: 'ES=F', timeframe: '1m', focusTime: null } },
+    ]);
+
+    await page.getByRole('radio', { name: '5m', exact: true }).click();
+    await page.getByRole('button', { name: 'NQ', exact: true }).click();
+    await expect(page.locator('.chart-panel__symbol').textContent()).resolves.toBe('NQ=F');
+    // A trade of the other symbol switches back and centres on it.
+    await page.locator('.trade-row').first().click();
+    await expect(page.locator('.chart-panel__symbol').textContent()).resolves.toBe('ES=F');
+    await page.waitForFunction(() => (Reflect.get(window, 'fakeHostRecord') as { calls: { operation: string }[] }).calls.filter((call) => call.operation === 'get_trading_candles').length >= 4);
+    const queries = (await callsOf(page, 'get_trading_candles')).map((call) => call.args);
+    expect(queries.slice(1)).toEqual([
+      { botId: 'v2', symbol: 'ES=F', timeframe: '5m', focusTime: null },
+      { botId: 'v2', symbol: 'NQ=F', timeframe: '5m', focusTime: null },
+      { botId: 'v2', symbol: 'ES=F', timeframe: '5m', focusTime: Date.parse(V2_TRADES[0]!.time) / 1000 },
+    ]);
+
+    await page.getByRole('radio', { name: 'Week' }).click();
+    await expect(page.locator('.stats-strip__caption').first().textContent()).resolves.toBe('7-day P&L');
+    await expect(page.evaluate(() => localStorage.getItem('quarrow-dashboard-performance-period'))).resolves.toBe('week');
+  });
+
+  it('resumes the bot, then reloads the snapshot and shows the new status', async () => {
+    const { page } = await openDashboard(built);
+    await page.locator('.bot-workspace').waitFor();
+    const loadsBefore = (await callsOf(page, 'get_trading_snapshot')).length;
+    await page.getByRole('button', { name: 'Resume bot' }).click();
+    await page.getByRole('button', { name: 'Pause bot' }).waitFor();
+    await expect(callsOf(page, 'set_trading_bot_running')).resolves.toEqual([
+      { operation: 'set_trading_bot_running', args: { botId: 'v2', running: true } },
+    ]);
+    await expect(callsOf(page, 'get_trading_snapshot')).resolves.toHaveLength(loadsBefore + 1);
+    await expect(page.locator('.runtime-dot').getAttribute('class')).resolves.toBe('runtime-dot status-live');
+  });
+
+  it('"View all trades" lists every trade newest first and frames a picked one', async () => {
+    const { page } = await openDashboard(built);
+    await page.locator('.bot-workspace').waitFor();
+    await page.getByRole('button', { name: /View all trades/ }).click();
+    const dialog = page.getByRole('dialog', { name: 'All trades' });
+    await dialog.waitFor();
+    await expect(dialog.locator('.trade-row__reason').allInnerTexts()).resolves.toEqual([
+      'Stop loss hit',
+      'VWAP rejection',
+      'Take profit hit',
+      'Opening range breakout',
+    ]);
+    await dialog.locator('.trade-row').first().click();
+    await dialog.waitFor({ state: 'detached' });
+    await expect(page.locator('.chart-panel__symbol').textContent()).resolves.toBe('NQ=F');
+  });
+});
+
+describe('the rail and menus', () => {
+  it('switches sections, toggles the bot menu and closes menus on a press outside', async () => {
+    const { page } = await openDashboard(built);
+    await page.locator('.bot-workspace').waitFor();
+    const menu = page.locator('.bot-picker-cluster');
+
+    await page.getByRole('button', { name: 'Day trading bots' }).click();
+    await menu.waitFor();
+    await page.getByRole('button', { name: 'Day trading bots' }).click();
+    await menu.waitFor({ state: 'detached' });
+    await page.locator('.bot-identity').click();
+    await menu.waitFor();
+    await page.locator('.stats-strip').click();
+    await menu.waitFor({ state: 'detached' });
+
+    await page.getByRole('button', { name: 'Open profile menu' }).click();
+    await page.getByText('ada@example.com').waitFor();
+    await page.locator('.stats-strip').click();
+    await page.getByText('ada@example.com').waitFor({ state: 'detached' });
+
+    await page.getByRole('button', { name: 'Kalshi bot' }).click();
+    await page.getByRole('heading', { name: 'Kalshi' }).waitFor();
+    await expect(page.getByText('Coming soon').isVisible()).resolves.toBe(true);
+    await expect(page.locator('.rail-item.active').getAttribute('aria-label')).resolves.toBe('Kalshi bot');
+    await screenshot(page, 'dashboard-1440-kalshi');
+    await page.getByRole('button', { name: 'Settings' }).click();
+    await page.getByRole('heading', { name: 'Settings' }).waitFor();
+    await page.getByRole('button', { name: 'Day trading bots' }).click();
+    await page.locator('.bot-workspace').waitFor();
+    await expect(menu.count()).resolves.toBe(0);
+  });
+
+  it('saves settings from the editor: local checks send nothing, a refusal stays in the editor, a success closes it', async () => {
+    const { page } = await openDashboard(built, { script: service({ settingsFailure: 'Max daily loss cannot exceed capital' }) });
+    await page.locator('.bot-workspace').waitFor();
+    await page.locator('.bot-identity').click();
+    await page.locator('.bot-picker__row', { hasText: 'Momentum v2' }).click();
+    await page.getByRole('menuitem', { name: /Edit bot/ }).click();
+    const editor = page.getByRole('dialog', { name: 'Momentum v2' });
+    await editor.waitFor();
+    await expect(editor.getByLabel('Capital').inputValue()).resolves.toBe('25000');
+
+    await editor.getByLabel('Capital').fill('50');
+    await editor.getByRole('button', { name: 'Save changes' }).click();
+    await expect(editor.locator('.bot-editor-error').textContent()).resolves.toBe('Capital must be between $100 and $10,000,000.');
+    await expect(callsOf(page, 'set_trading_bot_settings')).resolves.toEqual([]);
+
+    await editor.getByLabel('Capital').fill('2000');
+    await editor.getByLabel('Position risk multiplier').fill('1.7');
+    await expect(editor.locator('.risk-box__value').textContent()).resolves.toBe('High risk · 1.7×');
+    await editor.getByLabel('Capital').press('Enter');
+    await expect(editor.locator('.bot-editor-error').textContent()).resolves.toBe('Max daily loss cannot exceed capital');
+    await expect(editor.getByRole('button', { name: 'Save changes' }).isEnabled()).resolves.toBe(true);
+    await screenshot(page, 'dashboard-1440-editor-refused');
+
+    await editor.getByRole('button', { name: 'Save changes' }).click();
+    await editor.waitFor({ state: 'detached' });
+    await expect(callsOf(page, 'set_trading_bot_settings').then((calls) => calls.map((call) => call.args))).resolves.toEqual([
+      { botId: 'v2', capital: 2000, maxDailyLoss: 500, maxDailyWin: null, riskMultiplier: 1.7 },
+      { botId: 'v2', capital: 2000, maxDailyLoss: 500, maxDailyWin: null, riskMultiplier: 1.7 },
+    ]);
+    // Opened again, the editor starts from the saved settings.
+    await page.locator('.bot-identity').click();
+    await page.locator('.bot-picker__row', { hasText: 'Momentum v2' }).click();
+    await page.getByRole('menuitem', { name: /Edit bot/ }).click();
+    await expect(page.getByRole('dialog').getByLabel('Capital').inputValue()).resolves.toBe('2000');
+  });
+
+  it('a viewer sees "View only" and a disabled "Edit bot", switches alerts, and sends nothing', async () => {
+    const { page } = await openDashboard(built, { user: VIEWER });
+    await page.locator('.bot-workspace').waitFor();
+    const toggle = page.locator('.bot-toggle');
+    await expect(toggle.textContent()).resolves.toBe('View only');
+    await expect(toggle.isDisabled()).resolves.toBe(true);
+    await expect(toggle.getAttribute('class')).resolves.toBe('bot-toggle bot-toggle--resume');
+    await page.locator('.bot-identity').click();
+    await page.locator('.bot-picker__row').first().click();
+    const edit = page.getByRole('menuitem', { name: /Edit bot/ });
+    await expect(edit.textContent()).resolves.toContain('View-only account');
+    await expect(edit.isDisabled()).resolves.toBe(true);
+    await page.getByRole('menuitemcheckbox', { name: /Signals/ }).click();
+    await expect(page.getByRole('menuitemcheckbox', { name: /Signals/ }).getAttribute('aria-checked')).resolves.toBe('true');
+    const sent = (await (await import('./fakeHost')).hostRecord(page)).calls.map((call) => call.operation);
+    expect(sent.filter((operation) => operation.startsWith('set_'))).toEqual([]);
+  });
+});
+
+describe('signal notices', () => {
+  it('alerts a new signal after the learning poll and removes its notice after 9 s', async () => {
+    const now = Date.parse('2025-03-10T15:00:00Z');
+    const old = { id: 'old', botId: 'v2', botName: 'Momentum v2', side: 'BUY', symbol: 'ES=F', price: 5712.25, quantity: 1, stopLoss: null, takeProfit: null, time: new Date(now - 60_000).toISOString() };
+    const { page } = await openDashboard(built, { clockAt: now, script: service({ signals: [old] }) });
+    await page.clock.runFor(1000);
+    await page.locator('.bot-workspace').waitFor();
+    await page.locator('.bot-identity').click();
+    await page.locator('.bot-picker__row', { hasText: 'Momentum v2' }).click();
+    await page.getByRole('menuitemcheckbox', { name: /Signals/ }).click();
+    await page.clock.runFor(3000);
+    await expect(page.locator('.signal-toast').count()).resolves.toBe(0);
+
+    await trading(page, (state) => {
+      state.signals.unshift({ ...state.signals[0], id: 'new', side: 'SELL', quantity: 2, stopLoss: 5720, takeProfit: 5690.5, time: new Date(Date.now()).toISOString() });
+    });
+    await page.clock.runFor(3000);
+    const toast = page.locator('.signal-toast');
+    await toast.waitFor();
+    await expect(toast.getAttribute('class')).resolves.toBe('signal-toast signal-toast--sell');
+    await expect(toast.innerText()).resolves.toMatch(/Momentum v2 signal · 2 units\s+SELL ES=F\s+Entry 5,712\.25 · SL 5,720 · TP 5,690\.5/);
+    // The entrance runs on the page clock.
+    await page.clock.runFor(400);
+    await screenshot(page, 'dashboard-1440-notice');
+    await page.clock.runFor(8100);
+    await expect(page.locator('.signal-toast:not([inert])').count()).resolves.toBe(1);
+    await page.clock.runFor(1000);
+    await waitUntilLeaving(page, '.signal-toast');
+    await expect(page.evaluate(() => localStorage.getItem('quarrow-signals-enabled-bots'))).resolves.toBe('["v2"]');
+  });
+});
+
+describe('text size', () => {
+  /** The font size of every element that holds its own text, in document order. */
+  function textSizes(page: Page): Promise<Array<{ text: string; size: number }>> {
+    return page.evaluate(() =>
+      [...document.querySelectorAll('.dashboard-shell *')]
+        .filter((element) => [...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent!.trim() !== ''))
+        .filter((element) => !element.closest('.market-chart') && !element.closest('.profile-avatar'))
+        .map((element) => ({ text: element.textContent!.trim().slice(0, 20), size: parseFloat(getComputedStyle(element).fontSize) })),
+    );
+  }
+
+  it('"large" sets every dashboard text two pixels above "small"', async () => {
+    const small = await openDashboard(built, { storage: { 'quarrow-dashboard-text-size': 'small' }, context: { ...LARGE, reducedMotion: 'reduce' } });
+    await small.page.locator('.bot-workspace').waitFor();
+    await small.page.waitForTimeout(600);
+    const smallSizes = await textSizes(small.page);
+    const large = await openDashboard(built, { storage: { 'quarrow-dashboard-text-size': 'large' }, context: { ...LARGE, reducedMotion: 'reduce' } });
+    await large.page.locator('.bot-workspace').waitFor();
+    await large.page.waitForTimeout(600);
+    const largeSizes = await textSizes(large.page);
+
+    expect(smallSizes.length).toBeGreaterThan(30);
+    expect(largeSizes.map((entry) => entry.text)).toEqual(smallSizes.map((entry) => entry.text));
+    expect(largeSizes.map((entry, index) => ({ text: entry.text, grew: entry.size - smallSizes[index]!.size }))).toEqual(
+      smallSizes.map((entry) => ({ text: entry.text, grew: 2 })),
+    );
+    await expect(large.page.locator('.stats-strip__value').first().evaluate((element) => getComputedStyle(element).fontSize)).resolves.toBe('20px');
+  });
+});
+
+describe('accessibility', () => {
+  it('the workspace with the bot menu open', async () => {
+    const { page } = await openDashboard(built, { context: { ...LARGE, reducedMotion: 'reduce' } });
+    await page.locator('.bot-workspace').waitFor();
+    await page.locator('.bot-identity').click();
+    await page.locator('.bot-picker__row').first().click();
+    await page.waitForTimeout(600);
+    await expect(accessibilityViolations(page)).resolves.toEqual([]);
+  });
+});
