@@ -138,7 +138,7 @@ async function measureSignedIn(service) {
         await signIn(session, TRADER);
         await waitFor('the dashboard', async () => {
           const view = await readView(session);
-          return view.phase === 'ready' && view.displayName === TRADER.displayName;
+          return view.phase === 'ready';
         }, { timeoutMs: 30_000 });
         await waitFor('the window to fill the screen', async () =>
           JSON.stringify(await windowGeometry(desktop.display, 'Quarrow')) ===

@@ -11,7 +11,8 @@ const CONTROL = '\uE009';
 
 const SIGN_IN_FORM = "//form[contains(concat(' ', @class, ' '), ' login-form ')]";
 const fieldLabelled = (label) => `${SIGN_IN_FORM}//input[@id = //label[normalize-space(.) = '${label}']/@for]`;
-const buttonCaptioned = (caption) => `//button[normalize-space(.) = '${caption}']`;
+// A button's caption: its text, or its accessible name where it shows no text.
+const buttonCaptioned = (caption) => `//button[normalize-space(.) = '${caption}' or @aria-label = '${caption}']`;
 
 async function find(session, xpath, what) {
   try {
@@ -37,12 +38,12 @@ const READ_VIEW = `
     signInForm: form === null ? null : mode.slice('auth-form--'.length),
     formError: form?.querySelector('[role=alert]')?.textContent ?? null,
     restoring: document.querySelector('.auth-restoring')?.textContent ?? null,
-    displayName: document.querySelector('.dashboard-account__name')?.textContent ?? null,
+    displayName: document.querySelector('.profile-popover__name')?.textContent ?? null,
   };`;
 
 /**
  * What the page shows now: `{ phase, signInForm: 'login' | 'register' | null, formError,
- * restoring (the restoring view's text or null), displayName (the dashboard's or null) }`.
+ * restoring (the restoring view's text or null), displayName (shown in the open profile menu, or null) }`.
  */
 export const readView = (session) => session.execute(READ_VIEW);
 

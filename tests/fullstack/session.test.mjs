@@ -111,8 +111,14 @@ describe('sign-in, window choreography, sign-out and session restore against the
 
   const waitForView = (what, accept, timeoutMs = 15_000) => waitUntil(what, () => readView(session), accept, { timeoutMs });
 
-  const waitForDashboard = (timeoutMs) =>
-    waitForView(`the dashboard with ${TRADER.displayName}`, (view) => view.phase === 'ready' && view.displayName === TRADER.displayName, timeoutMs);
+  /** Waits for the dashboard, then opens its profile menu, which names the user and offers "Sign out". */
+  const waitForDashboard = async (timeoutMs) => {
+    await waitForView('the dashboard', (view) => view.phase === 'ready', timeoutMs);
+    await waitFor('the profile menu button', () =>
+      session.execute(`return document.querySelector('button[aria-label="Open profile menu"]') !== null;`), { timeoutMs });
+    await pressButton(session, 'Open profile menu');
+    return waitForView(`the profile menu naming ${TRADER.displayName}`, (view) => view.displayName === TRADER.displayName);
+  };
 
   /** Waits until the X server shows the window at `bounds` ({ x, y, width, height }). */
   const waitForWindowAt = (what, bounds) =>
