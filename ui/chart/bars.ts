@@ -27,6 +27,17 @@ function digits(text: string, from: number, to: number): number {
   return value;
 }
 
+/** Days from 1970-01-01 to a date of the proleptic Gregorian calendar (month 1 to 12). */
+function daysFromEpoch(year: number, month: number, day: number): number {
+  // Years counted from March, so that the leap day ends a year.
+  const marchYear = month <= 2 ? year - 1 : year;
+  const era = Math.floor(marchYear / 400);
+  const yearOfEra = marchYear - era * 400;
+  const dayOfYear = Math.floor((153 * (month > 2 ? month - 3 : month + 9) + 2) / 5) + day - 1;
+  const dayOfEra = yearOfEra * 365 + Math.floor(yearOfEra / 4) - Math.floor(yearOfEra / 100) + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
 /**
  * "2025-03-14T13:30:00Z", optionally with a fraction of a second, read without the date parser,
  * which is slow for long lists; null for any other form.
@@ -43,13 +54,14 @@ function utcMilliseconds(text: string): number | null {
   const hour = digits(text, 11, 13);
   const minute = digits(text, 14, 16);
   const second = digits(text, 17, 19);
-  // Years below 100 mean 19xx to Date.UTC, and out-of-range fields roll over: left to the parser.
-  if (!(year >= 100 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) && hour < 24 && minute < 60 && second < 60)) {
+  // Other fields roll over in the parser's rules or are refused: left to the parser.
+  if (!(year >= 0 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) && hour < 24 && minute < 60 && second < 60)) {
     return null;
   }
   // The parser keeps whole milliseconds: the fraction's first three digits.
-  const milliseconds = last > 19 ? digits(`${text.slice(20, Math.min(last, 23))}00`, 0, 3) : 0;
-  return Date.UTC(year, month - 1, day, hour, minute, second, milliseconds);
+  let milliseconds = 0;
+  for (let at = 20; at < 23; at += 1) milliseconds = milliseconds * 10 + (at < last ? text.charCodeAt(at) - 48 : 0);
+  return ((daysFromEpoch(year, month, day) * 24 + hour) * 60 + minute) * 60_000 + second * 1000 + milliseconds;
 }
 
 /** Milliseconds since the epoch of a date-time text, as the date parser reads it; NaN when it is not a date. */

@@ -205,6 +205,14 @@ describe('bar times', () => {
     expect(toEpochMilliseconds(text)).toBe(Date.parse(text));
     expect(toBarTime(text)).toBe(Math.floor(Date.parse(text) / 1000));
   });
+
+  it('reads instants spread over four thousand years as the date parser does', () => {
+    const texts: string[] = [];
+    // Spread evenly from year 100 to 4100, a step of 83.7 days and a few seconds.
+    for (let at = Date.UTC(100, 0, 1); at < Date.UTC(4100, 0, 1); at += 7_231_700_123) texts.push(new Date(at).toISOString());
+    texts.push('2024-02-29T23:59:59.999Z', '2100-03-01T00:00:00Z', '2000-12-31T12:00:00.5Z', '1970-01-01T00:00:00Z');
+    expect(texts.map(toEpochMilliseconds)).toEqual(texts.map((text) => Date.parse(text)));
+  });
 });
 
 describe('bars from candles', () => {

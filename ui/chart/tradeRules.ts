@@ -142,16 +142,32 @@ export function buildRiskZones(trades: readonly TradeRecord[], bars: readonly Ba
   return zones;
 }
 
-/** Whether two lists hold equal records (every field equal) in the same order. */
+// Every field of a trade record (a new field fails to compile until it is listed).
+const TRADE_FIELDS = Object.keys({
+  id: true,
+  runId: true,
+  symbol: true,
+  time: true,
+  candleTime: true,
+  intent: true,
+  side: true,
+  price: true,
+  pnl: true,
+  reason: true,
+  stopLoss: true,
+  takeProfit: true,
+  requestedPrice: true,
+} satisfies Record<keyof TradeRecord, true>) as (keyof TradeRecord)[];
+
+/** Whether two lists hold records with equal fields, in the same order. */
 export function sameTradeLists(a: readonly TradeRecord[], b: readonly TradeRecord[]): boolean {
   if (a === b) return true;
   if (a.length !== b.length) return false;
   for (let index = 0; index < a.length; index += 1) {
     const first = a[index]!;
     const second = b[index]!;
-    const keys = Object.keys(first);
-    if (keys.length !== Object.keys(second).length || keys.some((key) => !Object.is(Reflect.get(first, key), Reflect.get(second, key)))) {
-      return false;
+    for (const field of TRADE_FIELDS) {
+      if (!Object.is(first[field], second[field])) return false;
     }
   }
   return true;
