@@ -193,7 +193,8 @@ describe('sign-in, window choreography, sign-out and session restore against the
     await signIn(session, TRADER);
     await waitForDashboard();
     await waitForWindowAt('grown to the work area', WORK_AREA);
-    await saveStillScreenshot(session, screenshotPath('dashboard.png'));
+    // The dashboard keeps moving (live figures, the chart): a plain screenshot.
+    await saveScreenshot(session, screenshotPath('dashboard.png'));
 
     await pressButton(session, 'Sign out');
     const view = await waitForView('the sign-in card after signing out', (shown) => shown.phase === 'login' && shown.signInForm !== null);
