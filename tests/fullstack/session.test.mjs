@@ -194,6 +194,9 @@ describe('sign-in, window choreography, sign-out and session restore against the
     await waitForDashboard();
     await waitForWindowAt('grown to the work area', WORK_AREA);
     // The dashboard keeps moving (live figures, the chart): a plain screenshot.
+    await waitFor('the dashboard to finish its entrance', () =>
+      session.execute(`const shell = document.querySelector('.dashboard-shell');
+                       return shell !== null && getComputedStyle(shell).opacity === '1' && getComputedStyle(shell).filter === 'none';`));
     await saveScreenshot(session, screenshotPath('dashboard.png'));
 
     await pressButton(session, 'Sign out');
