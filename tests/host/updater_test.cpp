@@ -116,8 +116,9 @@ class UpdaterTest : public ::testing::Test {
       response.set_content(feed_, "application/json");
     });
     server_.routes().Get("/slow-feed", [this](const httplib::Request&, httplib::Response& response) {
+      // Answers only once the client has given up; what it says is never read.
       gate_.wait();
-      response.set_content(feed_, "application/json");
+      response.set_content("{}", "application/json");
     });
     server_.routes().Get("/package", [this](const httplib::Request&, httplib::Response& response) {
       std::lock_guard lock(mutex_);
