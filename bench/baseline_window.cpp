@@ -8,10 +8,10 @@
 //                                [--cache-model document-viewer|document-browser|web-browser]
 //                                [--size WIDTHxHEIGHT]
 
-#include <epoxy/egl.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include "shell/render_policy.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -95,22 +95,6 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
   g_free(timings);
 }
 
-// Whether the display's EGL device is Mesa's software renderer (llvmpipe, softpipe), asked without
-// creating a GL context. A display that cannot tell counts as hardware, the default as it is.
-bool software_gl_renderer(GtkWidget* window) {
-  GdkDisplay* gdk_display = gtk_widget_get_display(window);
-  if (!GDK_IS_X11_DISPLAY(gdk_display)) return false;
-  EGLDisplay display = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(GDK_DISPLAY_XDISPLAY(gdk_display)));
-  if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
-  EGLAttrib device = 0;
-  if (!epoxy_has_egl_extension(display, "EGL_EXT_device_query") ||
-      !eglQueryDisplayAttribEXT(display, EGL_DEVICE_EXT, &device)) {
-    return false;
-  }
-  const char* extensions = eglQueryDeviceStringEXT(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS);
-  return extensions != nullptr && std::strstr(extensions, "EGL_MESA_device_software") != nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,7 +120,7 @@ int main(int argc, char** argv) {
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   WebKitSettings* settings = webkit_settings_new();
-  if (options->acceleration_off_for_software_gl && software_gl_renderer(window)) {
+  if (options->acceleration_off_for_software_gl && quarrow::software_gl_renderer()) {
     options->acceleration = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
   }
   if (options->acceleration) webkit_settings_set_hardware_acceleration_policy(settings, *options->acceleration);

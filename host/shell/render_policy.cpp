@@ -11,7 +11,8 @@ namespace {
 
 constexpr char kCpuPaintingVariable[] = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
 
-// Asks EGL which device backs the display, without creating a GL context.
+}  // namespace
+
 bool software_gl_renderer() {
   GdkDisplay* gdk_display = gdk_display_get_default();
   if (gdk_display == nullptr || !GDK_IS_X11_DISPLAY(gdk_display)) return false;
@@ -25,8 +26,6 @@ bool software_gl_renderer() {
   const char* extensions = eglQueryDeviceStringEXT(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS);
   return extensions != nullptr && std::strstr(extensions, "EGL_MESA_device_software") != nullptr;
 }
-
-}  // namespace
 
 void prefer_cpu_painting_on_software_gl() {
   if (g_getenv(kCpuPaintingVariable) != nullptr) return;
