@@ -95,6 +95,18 @@ export async function saveScreenshot(session, path) {
   writeFileSync(path, await screenshot(session));
 }
 
+/**
+ * Saves the page once every animation with an end has ended and two more frames are drawn: for
+ * pages that never stand still (live figures, a chart), where `saveStillScreenshot` would wait forever.
+ */
+export async function saveSettledScreenshot(session, path) {
+  await session.executeAsync(`const done = arguments[0];
+    const ending = document.getAnimations().filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity);
+    Promise.all(ending.map((animation) => animation.finished.catch(() => null)))
+      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));`);
+  await saveScreenshot(session, path);
+}
+
 /** Saves the page once two screenshots in a row are the same, that is, once nothing moves. */
 export async function saveStillScreenshot(session, path) {
   let previous = await screenshot(session);
@@ -119,3 +131,59 @@ export const watchForSignInForm = (session) =>
     }).observe(document.documentElement, { childList: true, subtree: true });`);
 
 export const signInFormEverShown = (session) => session.execute('return window.__signInFormShown;');
+
+/**
+ * Whether the dashboard shows a bot's workspace in full: the shell and the workspace at the end of
+ * their entrances and the chart drawn at its size.
+ */
+export const dashboardShown = (session) =>
+  session.execute(`
+    const shell = document.querySelector('.dashboard-shell');
+    const workspace = document.querySelector('.bot-workspace');
+    const canvas = workspace?.querySelector('canvas');
+    return shell !== null && getComputedStyle(shell).opacity === '1' && getComputedStyle(shell).filter === 'none' &&
+      workspace !== null && getComputedStyle(workspace).opacity === '1' && canvas != null && canvas.width > 0;`);
+
+/** Clicks the first element `css` matches, as a user's pointer would. */
+export async function clickOn(session, css, what = css) {
+  try {
+    const element = (await session.command('POST', '/element', { using: 'css selector', value: css }))[ELEMENT_KEY];
+    await click(session, element);
+  } catch (error) {
+    if (error instanceof WebDriverError && error.error === 'no such element') throw new Error(`the page has no ${what}`);
+    throw error;
+  }
+}
+
+/** Types `text` over the bot editor's field whose caption starts with `caption`. */
+export async function fillEditorField(session, caption, text) {
+  const xpath = `//label[contains(@class, 'bot-editor__label')][span[starts-with(normalize-space(.), '${caption}')]]//input`;
+  await typeOver(session, await find(session, xpath, `bot editor field "${caption}"`), text);
+}
+
+// Read in one script, so that every field describes the same moment.
+const READ_DASHBOARD = `
+  const text = (css) => document.querySelector(css)?.textContent.trim() ?? null;
+  const toggle = document.querySelector('.bot-toggle');
+  const footer = [...document.querySelectorAll('.chart-footer span')].map((span) => span.textContent.trim());
+  return {
+    workspace: document.querySelector('.bot-workspace')?.getAttribute('aria-label') ?? null,
+    status: text('.bot-identity__status'),
+    toggle: toggle && { text: toggle.textContent.trim(), disabled: toggle.disabled },
+    symbol: text('.chart-panel__symbol'),
+    timeframe: text('.chart-panel__description'),
+    bars: footer.find((entry) => / bars · /.test(entry)) ?? null,
+    buyLegend: footer.includes('↑ Buy'),
+    tradeRows: document.querySelectorAll('.trades-panel .trade-row').length,
+    warning: text('.connection-warning'),
+    editor: document.querySelector('.bot-editor') !== null,
+    editorError: text('.bot-editor-error'),
+    notices: [...document.querySelectorAll('.signal-toast')].map((toast) => toast.textContent.trim()),
+  };`;
+
+/**
+ * What the dashboard shows now: `{ workspace (its accessible name), status, toggle { text, disabled },
+ * symbol, timeframe, bars (the footer's "N bars · I source"), buyLegend, tradeRows, warning,
+ * editor (open or not), editorError, notices (their texts) }`.
+ */
+export const readDashboard = (session) => session.execute(READ_DASHBOARD);
