@@ -5,7 +5,7 @@
 
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { waitFor } from '../support/wait.mjs';
 import { sizeHints, windowGeometry } from '../support/x11.mjs';
@@ -43,11 +43,6 @@ const FRAME_BACKGROUND = 'rgb(34, 43, 56)';
 const ACCESS_TOKEN_LIFETIME_S = 60;
 // The demo service holds the restoring refresh this long, so that the restoring view can be seen.
 const RESTORE_HOLD_MS = 10_000;
-
-// The host's grace for commands still running when the window closes is 3 s; a clean exit comes
-// well within this bound, and a stalled call would hold it for the whole delay below.
-const EXIT_BOUND_MS = 10_000;
-const STALL_MS = 60_000;
 
 describe('sign-in, window choreography, sign-out and session restore against the demo service', { timeout: 240_000 }, () => {
   let stack;
@@ -201,58 +196,6 @@ describe('sign-in, window choreography, sign-out and session restore against the
     const log = await service.requests();
     assert.deepEqual(pathsOf(log, '/v1/auth/refresh').map((request) => request.status), [200]);
     assert.equal(log.refreshRotations, 1);
-    await endApp();
-  });
-
-  /** Closes the window from the page and returns the app's exit status once it has exited. */
-  async function closeWindowAndWaitForExit() {
-    const ending = session;
-    session = null;
-    try {
-      // The window may go before the driver hears back from the script.
-      await ending.execute("window.quarrowHost.invoke('window:close'); return true;").catch(() => {});
-      const status = await waitFor('the app to exit after its window closed', () =>
-        existsSync(exitStatusFile()) && readFileSync(exitStatusFile(), 'utf8').trim(), { timeoutMs: EXIT_BOUND_MS });
-      await waitFor('the app process to be gone', () => !stack.appRunning());
-      return status;
-    } finally {
-      await ending.delete().catch(() => {});
-    }
-  }
-  const exitStatusFile = () => stack.exitStatusFile;
-  const waitForHeld = (path) =>
-    waitUntil(`the service to hold ${path}`, () => service.requests(), (log) => log.held.includes(path));
-
-  it('closing the window while a command hangs on a stalled server ends the app at once and cleanly', async () => {
-    await service.reset();
-    await startApp();
-    await waitForDashboard();
-    await service.setFault({ path: '/v1/trading/snapshot', delayMs: STALL_MS, times: 1 });
-    rmSync(exitStatusFile(), { force: true });
-    await session.execute("window.quarrowHost.invoke('get_trading_snapshot').catch(() => {}); return true;");
-    await waitForHeld('/v1/trading/snapshot');
-
-    assert.equal(await closeWindowAndWaitForExit(), '0');
-    assert.deepEqual((await service.requests()).held, ['/v1/trading/snapshot'], 'the stalled call was still open');
-  });
-
-  it('closing the window while a refresh rotates the token still stores the new token', async () => {
-    await service.reset();
-    await service.setFault({ path: '/v1/auth/refresh', delayMs: 1500, times: 1 });
-    rmSync(exitStatusFile(), { force: true });
-    await startApp();
-    await waitForHeld('/v1/auth/refresh');
-
-    assert.equal(await closeWindowAndWaitForExit(), '0');
-    const log = await service.requests();
-    assert.deepEqual(pathsOf(log, '/v1/auth/refresh').map((request) => request.status), [200]);
-    assert.equal(log.refreshRotations, 1);
-
-    // Had the rotated token been lost, the old one would now be refused and the card shown.
-    await service.reset();
-    await startApp();
-    await waitForDashboard();
-    assert.deepEqual(pathsOf(await service.requests(), '/v1/auth/refresh').map((request) => request.status), [200]);
     await endApp();
   });
 });

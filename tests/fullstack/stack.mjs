@@ -37,6 +37,12 @@ function fail(message) {
   process.exit(2);
 }
 
+/** The sanitizer settings of a sanitized build's test run, passed on to the app. */
+function sanitizerOptions() {
+  const names = ['ASAN_OPTIONS', 'UBSAN_OPTIONS', 'TSAN_OPTIONS'];
+  return Object.fromEntries(names.filter((name) => process.env[name] !== undefined).map((name) => [name, process.env[name]]));
+}
+
 /** Reads until `accept` takes what `read` gives, and returns that; a timeout names the last reading. */
 export async function waitUntil(what, read, accept, options) {
   let last;
@@ -69,6 +75,7 @@ export async function startStack({ binary, serviceBinary, port, certificateFolde
     QUARROW_FULLSTACK_APP: appExecutable,
     QUARROW_FULLSTACK_BUS: process.env.DBUS_SESSION_BUS_ADDRESS,
     QUARROW_FULLSTACK_HOMES: homes,
+    ...sanitizerOptions(),
   });
 
   const appRunning = () =>
