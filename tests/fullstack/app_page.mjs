@@ -187,3 +187,34 @@ const READ_DASHBOARD = `
  * editor (open or not), editorError, notices (their texts) }`.
  */
 export const readDashboard = (session) => session.execute(READ_DASHBOARD);
+
+/** Runs WebDriver pointer actions of a mouse: `steps` are action objects (pointerMove, pointerDown, pointerUp, pause). */
+export async function mouse(session, steps) {
+  await session.command('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: steps }] });
+  await session.command('DELETE', '/actions');
+}
+
+// Read in one script, so that every field describes the same moment.
+const READ_CHART = `
+  const area = document.querySelector('.chart-canvas').getBoundingClientRect();
+  const chart = document.querySelector('.market-chart').getBoundingClientRect();
+  const menu = document.querySelector('.chart-context-menu');
+  const overlay = document.querySelector('.chart-risk-overlay');
+  const shown = [...document.querySelectorAll('.chart-risk-overlay .risk-zone')].filter((zone) => zone.getAttribute('display') !== 'none');
+  const visible = (element) => element.getAttribute('display') !== 'none' && element.textContent !== '';
+  return {
+    area: { x: area.x, y: area.y, width: area.width, height: area.height },
+    chart: { left: chart.left, top: chart.top, right: chart.right, bottom: chart.bottom },
+    readout: document.querySelector('.chart-ohlc')?.textContent.trim() ?? null,
+    zonesShown: overlay !== null && overlay.style.display !== 'none' ? shown.length : 0,
+    labels: shown.flatMap((zone) => [...zone.querySelectorAll('.risk-zone__label')].filter(visible).map((label) => label.textContent)),
+    stopStrokes: [...new Set(shown.flatMap((zone) => [...zone.querySelectorAll('.risk-zone__stop')].map((line) => getComputedStyle(line).stroke)))],
+    menu: menu && { ...JSON.parse(JSON.stringify(menu.getBoundingClientRect())), zonesOn: menu.querySelector('[role=menuitemcheckbox]').getAttribute('aria-checked') === 'true' },
+  };`;
+
+/**
+ * The chart as drawn now: `{ area (the drawing area's box), chart (the whole chart's edges), readout (the OHLC line), zonesShown,
+ * labels (the zones' TP/SL labels), stopStrokes (the stop lines' colours), menu (its box and
+ * whether it shows the zones as on, or null) }`.
+ */
+export const readChart = (session) => session.execute(READ_CHART);

@@ -10,6 +10,8 @@ import { join } from 'node:path';
 import { waitFor } from '../support/wait.mjs';
 import {
   clickOn,
+  mouse,
+  readChart,
   dashboardShown,
   fillEditorField,
   pressButton,
@@ -73,7 +75,7 @@ describe('the dashboard against the demo service', { timeout: 420_000 }, () => {
 
   it('shows the first bot with its candles, markers and trades; the chart follows the timeframe and symbol tabs', async () => {
     await signInToDashboard(TRADER);
-    const shown = await dashboard('the workspace with candles and trades', (view) => view.bars !== null && view.tradeRows > 0);
+    const shown = await dashboard('the workspace with candles and trades', (view) => /^[1-9]/.test(view.bars ?? '') && view.tradeRows > 0);
     assert.equal(shown.workspace, WORKSPACE);
     assert.equal(shown.symbol, 'ES=F');
     assert.equal(shown.timeframe, '1 minute');
@@ -94,15 +96,66 @@ describe('the dashboard against the demo service', { timeout: 420_000 }, () => {
     assert.ok(asked.length >= 2 && asked.every((request) => request.status === 200), JSON.stringify(asked));
   });
 
+  it('the chart in this web view: zones with their labels and colours, the read-out, the context menu and Reset', async () => {
+    const { area } = await readChart(session);
+    const at = (fraction) => ({ x: Math.round(area.x + area.width * fraction), y: Math.round(area.y + area.height / 2) });
+    const hover = async (fraction) => {
+      await mouse(session, [{ type: 'pointerMove', ...at(fraction), duration: 0 }]);
+      return (await waitUntil('the read-out', () => readChart(session), (chart) => chart.readout !== null)).readout;
+    };
+    assert.notEqual(await hover(0.25), await hover(0.6), 'the read-out follows the crosshair');
+
+    // Dragging moves the view to older bars; Reset brings back the newest. A bar appended meanwhile
+    // moves the view too, so the round is repeated until none is.
+    const barsNow = async () => (await readDashboard(session)).bars;
+    for (let round = 0; ; round += 1) {
+      await clickOn(session, '.chart-reset', 'Reset button');
+      const bars = await barsNow();
+      const before = await hover(0.5);
+      // In steps: the chart pans on the moves it sees while the button is down.
+      const moves = [0.4, 0.5, 0.6, 0.7, 0.8].map((fraction) => ({ type: 'pointerMove', ...at(fraction), duration: 50 }));
+      await mouse(session, [{ type: 'pointerMove', ...at(0.3), duration: 0 }, { type: 'pointerDown', button: 0 }, ...moves, { type: 'pointerUp', button: 0 }]);
+      const dragged = await hover(0.5);
+      await clickOn(session, '.chart-reset', 'Reset button');
+      const after = await hover(0.5);
+      if ((await barsNow()) !== bars && round < 3) continue;
+      assert.notEqual(dragged, before, 'the drag moved the view');
+      assert.equal(after, before, 'Reset shows the newest bars again');
+      break;
+    }
+
+    // Framing the newest trade puts its zone in view.
+    await clickOn(session, '.trades-panel .trade-row', 'newest trade row');
+    const framed = await waitUntil('the zones of the framed trade', () => readChart(session), (chart) => chart.zonesShown > 0);
+    assert.ok(framed.labels.length > 0 && framed.labels.every((label) => /^(TP|SL) [\d,]+\.\d+$/.test(label)), JSON.stringify(framed.labels));
+    // The stop lines' colours: at a loss, or protecting a profit.
+    for (const stroke of framed.stopStrokes) assert.match(stroke, /^rgba\((230, 95, 105, 0\.56|57, 200, 131, 0\.62)\d*\)$/);
+
+    // Opened in the drawing area's bottom-right corner, the menu is kept inside the chart.
+    const corner = { x: Math.round(area.x + area.width - 4), y: Math.round(area.y + area.height - 4) };
+    const openMenu = async () => {
+      await mouse(session, [{ type: 'pointerMove', ...corner, duration: 0 }, { type: 'pointerDown', button: 2 }, { type: 'pointerUp', button: 2 }]);
+      return waitUntil('the context menu', () => readChart(session), (chart) => chart.menu !== null);
+    };
+    const opened = await openMenu();
+    assert.ok(opened.menu.right <= opened.chart.right && opened.menu.bottom <= opened.chart.bottom, JSON.stringify(opened));
+    assert.equal(opened.menu.zonesOn, true);
+    await clickOn(session, '.chart-context-menu [role=menuitemcheckbox]', 'zones switch');
+    await waitUntil('the zones to go', () => readChart(session), (chart) => chart.zonesShown === 0 && chart.menu === null);
+    await openMenu();
+    await clickOn(session, '.chart-context-menu [role=menuitemcheckbox]', 'zones switch');
+    await waitUntil('the zones to come back', () => readChart(session), (chart) => chart.zonesShown > 0);
+  });
+
   it('pauses and resumes the bot through the service', async () => {
     await service.reset();
     await pressButton(session, 'Pause bot');
-    const paused = await dashboard('the paused bot', (view) => view.status === 'Paused');
-    assert.deepEqual(paused.toggle, { text: 'Resume bot', disabled: false });
+    const paused = await dashboard('the paused bot', (view) => view.status === 'Paused' && !view.toggle.disabled);
+    assert.equal(paused.toggle.text, 'Resume bot');
     assert.equal((await snapshotBot('v2')).status, 'Paused');
 
     await pressButton(session, 'Resume bot');
-    await dashboard('the running bot', (view) => view.status === 'Live' && view.toggle.text === 'Pause bot');
+    await dashboard('the running bot', (view) => view.status === 'Live' && !view.toggle.disabled && view.toggle.text === 'Pause bot');
     assert.equal((await snapshotBot('v2')).status, 'Live');
     assert.deepEqual((await botRequests('POST')).map((request) => [request.path, request.status]), [
       ['/v1/trading/bots/v2/status', 200],
@@ -169,7 +222,7 @@ describe('the dashboard against the demo service', { timeout: 420_000 }, () => {
     await waitFor('the dashboard', () => dashboardShown(session), { timeoutMs: 30_000 });
     await clickOn(session, 'button[aria-label="Open profile menu"]', 'profile menu button');
     await pressButton(session, 'Sign out');
-    await waitUntil('the sign-in form', () => readView(session), (view) => view.signInForm !== null);
+    await waitUntil('the sign-in form', () => readView(session), (view) => view.signInForm !== null, { timeoutMs: 30_000 });
     await signIn(session, VIEWER);
     await waitFor('the workspace to finish its entrance', () => dashboardShown(session), { timeoutMs: 30_000 });
 
