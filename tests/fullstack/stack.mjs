@@ -61,10 +61,10 @@ export const pathsOf = (log, path) => log.requests.filter((request) => request.p
  * Starts the service, the X server and the driver. `session` is the app's WebDriver session while
  * one runs; `stop()` ends everything and fails unless every process is gone.
  */
-export async function startStack({ binary, serviceBinary, port, certificateFolder, screen, accessTokenLifetimeSeconds }) {
+export async function startStack({ binary, serviceBinary, port, certificateFolder, screen, accessTokenLifetimeSeconds, releaseFeed }) {
   const appExecutable = realpathSync(binary);
   const homes = mkdtempSync(join(tmpdir(), 'quarrow-fullstack-'));
-  const service = await startDemoService(serviceBinary, { port, certificateFolder, accessTokenLifetimeSeconds });
+  const service = await startDemoService(serviceBinary, { port, certificateFolder, accessTokenLifetimeSeconds, releaseFeed });
   const xvfb = await startXvfb(screen);
   const driver = await startDriver({
     PATH: process.env.PATH,
@@ -78,20 +78,23 @@ export async function startStack({ binary, serviceBinary, port, certificateFolde
     ...sanitizerOptions(),
   });
 
-  const appRunning = () =>
-    processesLeft().some((pid) => {
+  // An installed update replaces the file: a program started before then runs "<path> (deleted)".
+  const appPids = () =>
+    processesLeft().filter((pid) => {
       try {
-        return readlinkSync(`/proc/${pid}/exe`) === appExecutable;
+        return [appExecutable, `${appExecutable} (deleted)`].includes(readlinkSync(`/proc/${pid}/exe`));
       } catch {
         return false;
       }
     });
+  const appRunning = () => appPids().length > 0;
 
   const stack = {
     service,
     xvfb,
     homes,
     session: null,
+    appPids,
     appRunning,
     /** Starts the app; a step that failed left its app open, and the driver takes one session at a time. */
     async startApp() {
