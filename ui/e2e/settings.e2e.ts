@@ -102,6 +102,26 @@ describe('the settings screen', () => {
     await expect(page.locator('.dashboard-shell').evaluate((element: HTMLElement) => element.style.getPropertyValue('--dashboard-font-adjust'))).resolves.toBe('2px');
     await expect(page.evaluate(() => localStorage.getItem('quarrow-dashboard-text-size'))).resolves.toBe('large');
   });
+
+  it('saves the profile on this device, with the new initials in the profile menu at once, and the chart preset', async () => {
+    const { page } = await openSettings(built);
+    await page.getByLabel('Username').fill('  Ada   King ');
+    await page.getByRole('button', { name: 'Save changes' }).click();
+    await page.getByRole('button', { name: 'Applied' }).waitFor();
+    await expect(page.getByLabel('Username').inputValue()).resolves.toBe('Ada King');
+    await expect(page.getByRole('button', { name: 'Open profile menu' }).getAttribute('data-initials')).resolves.toBe('AK');
+    await expect(page.evaluate(() => JSON.parse(localStorage.getItem('quarrow-dashboard-profile-u-1') ?? 'null'))).resolves.toEqual({
+      displayName: 'Ada King',
+      description: 'Building automated trading systems.',
+    });
+
+    await page.getByRole('radio', { name: 'Minimal' }).click();
+    await expect(page.getByRole('radio', { name: 'Minimal' }).getAttribute('aria-checked')).resolves.toBe('true');
+    await page.getByRole('button', { name: 'Grid', exact: true }).click();
+    await expect(page.getByRole('radiogroup', { name: 'Chart detail preset' }).locator('[aria-checked=true]').count()).resolves.toBe(0);
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('quarrow-chart-preferences') ?? 'null') as Record<string, unknown>);
+    expect(stored).toMatchObject({ showGrid: true, showOhlc: false, showMarkers: false, upColor: '#39c883' });
+  });
 });
 
 describe('app updates', () => {
