@@ -3,11 +3,11 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { DEFAULT_CHART_PREFERENCES, type ChartPreferences } from '../chart/chartPreferences';
 import { CHART_ATTRIBUTION_URL } from '../common/hostContract';
 import type { AuthUser } from '../common/hostRecords';
-import type { KeyValueStorage } from '../dashboard/preferences';
 import { bot } from '../dashboard/testing/fixtures';
 import type { UpdateState } from './appUpdater';
 import { SettingsView, type SettingsViewProps } from './SettingsView';
 import { SUMMARY_PERIOD_KEY } from './summaryRules';
+import { memoryStorage } from './testing/memoryStorage';
 import { PendingHost, settled } from './testing/pendingHost';
 
 afterEach(cleanup);
@@ -27,12 +27,6 @@ function updaterIn(state: Partial<UpdateState> = {}): UpdateState {
     setAutoUpdate: vi.fn(),
     ...state,
   };
-}
-
-function memoryStorage(entries: Record<string, string> = {}) {
-  const map = new Map(Object.entries(entries));
-  const storage: KeyValueStorage = { getItem: (key) => map.get(key) ?? null, setItem: (key, value) => void map.set(key, value) };
-  return { storage, map };
 }
 
 function renderView(overrides: Partial<SettingsViewProps> = {}) {

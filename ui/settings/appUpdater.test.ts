@@ -1,16 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { createHostBridge } from '../common/hostBridge';
 import type { UpdateRelease } from '../common/hostRecords';
-import type { KeyValueStorage } from '../dashboard/preferences';
 import { AppUpdater, type UpdateState } from './appUpdater';
+import { memoryStorage } from './testing/memoryStorage';
 import { PendingHost, settled } from './testing/pendingHost';
 import { AUTO_UPDATE_KEY } from './updateRules';
-
-function memoryStorage(entries: Record<string, string> = {}) {
-  const map = new Map(Object.entries(entries));
-  const storage: KeyValueStorage = { getItem: (key) => map.get(key) ?? null, setItem: (key, value) => void map.set(key, value) };
-  return { storage, map };
-}
 
 function release(version: string): UpdateRelease {
   return { version, currentVersion: '0.2.8', date: '2026-12-01T00:00:00Z', notes: 'Faster charts', rawJson: {} };
