@@ -4,6 +4,7 @@ namespace quarrow::demo {
 namespace {
 
 constexpr std::int64_t kMaxDelayMs = 60'000;
+constexpr std::int64_t kMaxPaceMs = 5'000;
 
 }  // namespace
 
@@ -39,10 +40,12 @@ std::variant<FaultRule, std::string> parse_fault_rule(const nlohmann::json& obje
   const auto unauthorized = integer("unauthorizedNext", 0, 1'000'000);
   const auto times = integer("times", 1, 1'000'000);
   const auto truncate = flag("truncate");
+  const auto pace = integer("paceMs", 0, kMaxPaceMs);
   const auto drop = flag("drop");
   for (const auto* problem :
        {std::get_if<std::string>(&delay), std::get_if<std::string>(&status), std::get_if<std::string>(&unauthorized),
-        std::get_if<std::string>(&times), std::get_if<std::string>(&truncate), std::get_if<std::string>(&drop)}) {
+        std::get_if<std::string>(&times), std::get_if<std::string>(&truncate), std::get_if<std::string>(&pace),
+        std::get_if<std::string>(&drop)}) {
     if (problem != nullptr) return *problem;
   }
   rule.delay_ms = std::get<0>(delay).value_or(0);
@@ -50,6 +53,7 @@ std::variant<FaultRule, std::string> parse_fault_rule(const nlohmann::json& obje
   rule.unauthorized_next = static_cast<int>(std::get<0>(unauthorized).value_or(0));
   if (auto value = std::get<0>(times)) rule.times = static_cast<int>(*value);
   rule.truncate = std::get<bool>(truncate);
+  rule.pace_ms = std::get<0>(pace).value_or(0);
   rule.drop = std::get<bool>(drop);
 
   if (auto body = object.find("body"); body != object.end() && !body->is_null()) {
@@ -60,9 +64,15 @@ std::variant<FaultRule, std::string> parse_fault_rule(const nlohmann::json& obje
 }
 
 nlohmann::json fault_rule_json(const FaultRule& rule) {
-  nlohmann::json object{{"path", rule.path}, {"delayMs", rule.delay_ms}, {"truncate", rule.truncate},
-                        {"drop", rule.drop}, {"body", rule.body},        {"unauthorizedNext", rule.unauthorized_next},
-                        {"status", nullptr}, {"times", nullptr}};
+  nlohmann::json object{{"path", rule.path},
+                        {"delayMs", rule.delay_ms},
+                        {"truncate", rule.truncate},
+                        {"paceMs", rule.pace_ms},
+                        {"drop", rule.drop},
+                        {"body", rule.body},
+                        {"unauthorizedNext", rule.unauthorized_next},
+                        {"status", nullptr},
+                        {"times", nullptr}};
   if (rule.status) object["status"] = *rule.status;
   if (rule.times) object["times"] = *rule.times;
   return object;
@@ -107,6 +117,7 @@ std::optional<FaultAction> FaultInjector::take(std::string_view path, bool has_b
                      .status = rule.status,
                      .body = rule.body,
                      .truncate = rule.truncate,
+                     .pace_ms = rule.pace_ms,
                      .drop = rule.drop};
   if (rule.times && --*rule.times == 0) rules_.erase(it);
   return action;

@@ -10,8 +10,8 @@
 #include <variant>
 
 // Failures that tests switch on for a path ("*" for every path): a delay, a fixed answer, a
-// truncated body, a dropped connection, or 401 answers to the next requests that carry a bearer
-// token. Only reachable in test mode.
+// truncated or slowly paced body, a dropped connection, or 401 answers to the next requests that
+// carry a bearer token. Only reachable in test mode.
 namespace quarrow::demo {
 
 struct FaultRule {
@@ -20,6 +20,7 @@ struct FaultRule {
   std::optional<int> status;  // answer with this status instead of the real handler
   std::string body;           // body of that answer
   bool truncate = false;      // send only half of the body, then close the connection
+  std::int64_t pace_ms = 0;   // send the body in kPacedParts parts with this pause before each
   bool drop = false;          // close the connection without answering
   int unauthorized_next = 0;  // answer 401 to this many requests with a bearer token, then retire
   std::optional<int> times;   // apply to this many requests, then retire; unlimited when absent
@@ -32,10 +33,14 @@ struct FaultAction {
   std::optional<int> status;
   std::string body;
   bool truncate = false;
+  std::int64_t pace_ms = 0;
   bool drop = false;
 };
 
-// {"path", "delayMs", "status", "body", "truncate", "drop", "unauthorizedNext", "times"}; the
+// The number of parts a paced body is sent in.
+inline constexpr int kPacedParts = 16;
+
+// {"path", "delayMs", "status", "body", "truncate", "paceMs", "drop", "unauthorizedNext", "times"}; the
 // refusal text when the object is not a valid rule.
 std::variant<FaultRule, std::string> parse_fault_rule(const nlohmann::json& object);
 nlohmann::json fault_rule_json(const FaultRule& rule);

@@ -1,5 +1,6 @@
 #include "route_table.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -21,6 +22,20 @@ void truncate_body(httplib::Response& response) {
                                 [body](std::size_t, std::size_t, httplib::DataSink& sink) {
                                   sink.write(body->data(), body->size() / 2);
                                   return false;
+                                });
+}
+
+// Sends the body in kPacedParts parts, pausing before each, as a slow network would.
+void pace_body(httplib::Response& response, std::int64_t pause_ms) {
+  auto body = std::make_shared<std::string>(std::move(response.body));
+  const std::string content_type = response.get_header_value("Content-Type");
+  response.body.clear();
+  response.headers.erase("Content-Type");
+  const std::size_t part = std::max<std::size_t>(1, (body->size() + kPacedParts - 1) / kPacedParts);
+  response.set_content_provider(body->size(), content_type.empty() ? "application/octet-stream" : content_type,
+                                [body, part, pause_ms](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+                                  return sink.write(body->data() + offset, std::min(part, body->size() - offset));
                                 });
 }
 
@@ -75,6 +90,7 @@ httplib::Server::Handler RouteTable::with_faults_and_log(Handler handler) {
       handler(request, response);
     }
     if (fault && fault->truncate) truncate_body(response);
+    else if (fault && fault->pace_ms > 0) pace_body(response, fault->pace_ms);
     state.requests.record({request.method, request.path, has_bearer_token, response.status});
   };
 }

@@ -62,6 +62,24 @@ TEST_F(FaultTest, TruncateSendsTheStatusAndHalfTheBodyThenCloses) {
   EXPECT_EQ(received.size(), announced / 2);
 }
 
+TEST_F(FaultTest, PaceSendsTheWholeBodyInSeveralParts) {
+  set_fault({{"path", "/v1/trading/snapshot"}, {"paceMs", 20}, {"times", 1}});
+  int parts = 0;
+  std::string received;
+  const auto result = service.http().raw_client()->Get(
+      "/v1/trading/snapshot", {{"Authorization", "Bearer " + token}},
+      [](const httplib::Response&) { return true; },
+      [&](const char* data, std::size_t length) {
+        ++parts;
+        received.append(data, length);
+        return true;
+      });
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 200);
+  EXPECT_TRUE(nlohmann::json::parse(received).contains("bots"));
+  EXPECT_GT(parts, 1);
+}
+
 TEST_F(FaultTest, DropClosesTheConnectionWithoutAnyAnswer) {
   set_fault({{"path", "*"}, {"drop", true}});
   bool answered = false;
@@ -135,6 +153,7 @@ TEST_F(FaultTest, InvalidRulesAreRefusedWithAReason) {
       {{{"status", 500}}, R"(path must be "*" or a path starting with "/")"},
       {{{"path", "*"}, {"status", 42}}, "status must be an integer from 100 to 599"},
       {{{"path", "*"}, {"delayMs", -5}}, "delayMs must be an integer from 0 to 60000"},
+      {{{"path", "*"}, {"paceMs", 5001}}, "paceMs must be an integer from 0 to 5000"},
       {{{"path", "*"}, {"drop", "yes"}}, "drop must be true or false"},
   };
   for (const auto& [rule, error] : cases) {
