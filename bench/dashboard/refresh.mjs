@@ -27,7 +27,7 @@ const GOAL_MS = 8;
 
 function buildPage() {
   const outDir = mkdtempSync(join(tmpdir(), 'quarrow-dashboard-bench-'));
-  const built = spawnSync('npx', ['vite', 'build', '--outDir', outDir, '--logLevel', 'warn'], {
+  const built = spawnSync('npx', ['vite', 'build', '--outDir', outDir, '--logLevel', 'error'], {
     cwd: UI_DIR,
     stdio: ['ignore', 'inherit', 'inherit'],
   });
@@ -155,7 +155,7 @@ function report(browser, { week, day }) {
     ['Every refresh shown in the list', [week, day].every((result) => result.refreshes.every((refresh) => refresh.shown)) ? 'yes' : 'NO', 'yes'],
     ['Chart kept (same canvas, no reload)', [week, day].every((result) => result.chartKept && result.chartReloads === 0) ? 'yes' : 'NO', 'yes'],
   ];
-  for (const [what, figure, goal] of lines) console.log(`  ${what.padEnd(50)} ${figure.padEnd(58)} ${goal ? `goal ${goal}` : ''}`.trimEnd());
+  for (const [what, figure, goal] of lines) console.log(`  ${what.padEnd(54)} ${figure.padEnd(58)} ${goal ? `goal ${goal}` : ''}`.trimEnd());
 }
 
 const only = process.argv[2];
