@@ -43,6 +43,9 @@ function loadContract() {
   if (!Number.isInteger(width) || !Number.isInteger(height) || width <= 0 || height <= 0) {
     fail('signInWindow needs a positive integer width and height');
   }
+  if (!/^https:\/\/[^\s"'\\]+$/.test(contract.chartAttributionUrl ?? '')) {
+    fail('chartAttributionUrl needs an https address without blanks or quotes');
+  }
   for (const event of contract.events) {
     if (!/^[a-z]+:[a-z][a-z0-9_]*$/.test(event.name)) fail(`event ${event.name} is not a prefixed snake_case name`);
   }
@@ -101,6 +104,9 @@ namespace quarrow::contract {
 inline constexpr int kSignInWindowWidth = ${contract.signInWindow.width};
 inline constexpr int kSignInWindowHeight = ${contract.signInWindow.height};
 
+// The one address a link in the page may open, in the desktop's browser.
+inline constexpr std::string_view kChartAttributionUrl = "${contract.chartAttributionUrl}";
+
 // Each call's arguments, decoded in the listed order by ArgumentReader, and whether its failure\n// value is a CommandError ({message, retryable}) rather than plain text.
 ${records.join('\n')}
 // The commands, answered by the host's command table.
@@ -147,6 +153,9 @@ function tsModule(contract) {
 ${imports.length ? `import type { ${imports.join(', ')} } from './hostRecords';\n` : ''}
 /** The window's size in logical pixels when it opens and while it shows the sign-in card. */
 export const SIGN_IN_WINDOW = { width: ${contract.signInWindow.width}, height: ${contract.signInWindow.height} } as const;
+
+/** The one address a link in the page may open, in the desktop's browser: the chart component's maker. */
+export const CHART_ATTRIBUTION_URL = '${contract.chartAttributionUrl}';
 
 /** The host's commands: arguments, success value and failure value. */
 export interface HostCommands {

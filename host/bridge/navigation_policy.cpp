@@ -1,10 +1,13 @@
 #include "bridge/navigation_policy.h"
 
 #include "bridge/app_origin.h"
+#include "command/bridge_contract.h"
 
 namespace quarrow {
 
-NavigationDecision decide_navigation(std::string_view uri, NavigationKind kind) {
+NavigationDecision decide_navigation(std::string_view uri, NavigationKind kind, bool user_gesture) {
+  // Only a click of the user's: a script cannot send the desktop's browser anywhere.
+  if (user_gesture && uri == contract::kChartAttributionUrl) return NavigationDecision::kOpenExternally;
   switch (kind) {
     case NavigationKind::kInWindow:
       return is_app_uri(uri) ? NavigationDecision::kAllow : NavigationDecision::kRefuse;

@@ -5,8 +5,9 @@
 namespace quarrow {
 
 enum class NavigationDecision {
-  kAllow,   // load it in the window
-  kRefuse,  // do nothing
+  kAllow,           // load it in the window
+  kRefuse,          // do nothing
+  kOpenExternally,  // leave the window as it is and hand the address to the desktop's browser
 };
 
 enum class NavigationKind {
@@ -15,7 +16,8 @@ enum class NavigationKind {
 };
 
 // Every navigation the web view asks about goes through here: the window never leaves the app
-// origin and never opens a second window.
-NavigationDecision decide_navigation(std::string_view uri, NavigationKind kind);
+// origin and never opens a second window. The one exception is the chart attribution link: when the
+// user follows it, it opens in the desktop's browser.
+NavigationDecision decide_navigation(std::string_view uri, NavigationKind kind, bool user_gesture);
 
 }  // namespace quarrow

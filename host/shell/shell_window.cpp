@@ -68,17 +68,33 @@ void on_window_destroy(GtkWidget*, gpointer mailbox) {
   gtk_main_quit();
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+// Hands `uri` to the desktop's default handler for its scheme; a desktop without one shows nothing.
+void open_in_desktop_browser(WebKitWebView* web_view, const gchar* uri) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(web_view));
+  GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+  GError* error = nullptr;
+  if (!gtk_show_uri_on_window(parent, uri, GDK_CURRENT_TIME, &error)) g_clear_error(&error);
+}
+
+gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   NavigationKind kind = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? NavigationKind::kNewWindow
                                                                               : NavigationKind::kInWindow;
-  if (decide_navigation(uri == nullptr ? "" : uri, kind) == NavigationDecision::kAllow) {
-    webkit_policy_decision_use(decision);
-  } else {
-    webkit_policy_decision_ignore(decision);
+  switch (decide_navigation(uri == nullptr ? "" : uri, kind, webkit_navigation_action_is_user_gesture(action))) {
+    case NavigationDecision::kAllow:
+      webkit_policy_decision_use(decision);
+      break;
+    case NavigationDecision::kOpenExternally:
+      webkit_policy_decision_ignore(decision);
+      open_in_desktop_browser(web_view, uri);
+      break;
+    case NavigationDecision::kRefuse:
+      webkit_policy_decision_ignore(decision);
+      break;
   }
   return TRUE;
 }

@@ -95,6 +95,18 @@ export async function saveScreenshot(session, path) {
   writeFileSync(path, await screenshot(session));
 }
 
+/**
+ * Saves the page once every animation with an end has ended and two more frames are drawn: for
+ * pages that never stand still (live figures, a chart), where `saveStillScreenshot` would wait forever.
+ */
+export async function saveSettledScreenshot(session, path) {
+  await session.executeAsync(`const done = arguments[0];
+    const ending = document.getAnimations().filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity);
+    Promise.all(ending.map((animation) => animation.finished.catch(() => null)))
+      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));`);
+  await saveScreenshot(session, path);
+}
+
 /** Saves the page once two screenshots in a row are the same, that is, once nothing moves. */
 export async function saveStillScreenshot(session, path) {
   let previous = await screenshot(session);
@@ -119,3 +131,90 @@ export const watchForSignInForm = (session) =>
     }).observe(document.documentElement, { childList: true, subtree: true });`);
 
 export const signInFormEverShown = (session) => session.execute('return window.__signInFormShown;');
+
+/**
+ * Whether the dashboard shows a bot's workspace in full: the shell and the workspace at the end of
+ * their entrances and the chart drawn at its size.
+ */
+export const dashboardShown = (session) =>
+  session.execute(`
+    const shell = document.querySelector('.dashboard-shell');
+    const workspace = document.querySelector('.bot-workspace');
+    const canvas = workspace?.querySelector('canvas');
+    return shell !== null && getComputedStyle(shell).opacity === '1' && getComputedStyle(shell).filter === 'none' &&
+      workspace !== null && getComputedStyle(workspace).opacity === '1' && canvas != null && canvas.width > 0;`);
+
+/** Clicks the first element `css` matches, as a user's pointer would. */
+export async function clickOn(session, css, what = css) {
+  try {
+    const element = (await session.command('POST', '/element', { using: 'css selector', value: css }))[ELEMENT_KEY];
+    await click(session, element);
+  } catch (error) {
+    if (error instanceof WebDriverError && error.error === 'no such element') throw new Error(`the page has no ${what}`);
+    throw error;
+  }
+}
+
+/** Types `text` over the bot editor's field whose caption starts with `caption`. */
+export async function fillEditorField(session, caption, text) {
+  const xpath = `//label[contains(@class, 'bot-editor__label')][span[starts-with(normalize-space(.), '${caption}')]]//input`;
+  await typeOver(session, await find(session, xpath, `bot editor field "${caption}"`), text);
+}
+
+// Read in one script, so that every field describes the same moment.
+const READ_DASHBOARD = `
+  const text = (css) => document.querySelector(css)?.textContent.trim() ?? null;
+  const toggle = document.querySelector('.bot-toggle');
+  const footer = [...document.querySelectorAll('.chart-footer span')].map((span) => span.textContent.trim());
+  return {
+    workspace: document.querySelector('.bot-workspace')?.getAttribute('aria-label') ?? null,
+    status: text('.bot-identity__status'),
+    toggle: toggle && { text: toggle.textContent.trim(), disabled: toggle.disabled },
+    symbol: text('.chart-panel__symbol'),
+    timeframe: text('.chart-panel__description'),
+    bars: footer.find((entry) => / bars · /.test(entry)) ?? null,
+    buyLegend: footer.includes('↑ Buy'),
+    tradeRows: document.querySelectorAll('.trades-panel .trade-row').length,
+    warning: text('.connection-warning'),
+    editor: document.querySelector('.bot-editor') !== null,
+    editorError: text('.bot-editor-error'),
+    notices: [...document.querySelectorAll('.signal-toast')].map((toast) => toast.textContent.trim()),
+  };`;
+
+/**
+ * What the dashboard shows now: `{ workspace (its accessible name), status, toggle { text, disabled },
+ * symbol, timeframe, bars (the footer's "N bars · I source"), buyLegend, tradeRows, warning,
+ * editor (open or not), editorError, notices (their texts) }`.
+ */
+export const readDashboard = (session) => session.execute(READ_DASHBOARD);
+
+/** Runs WebDriver pointer actions of a mouse: `steps` are action objects (pointerMove, pointerDown, pointerUp, pause). */
+export async function mouse(session, steps) {
+  await session.command('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: steps }] });
+  await session.command('DELETE', '/actions');
+}
+
+// Read in one script, so that every field describes the same moment.
+const READ_CHART = `
+  const area = document.querySelector('.chart-canvas').getBoundingClientRect();
+  const chart = document.querySelector('.market-chart').getBoundingClientRect();
+  const menu = document.querySelector('.chart-context-menu');
+  const overlay = document.querySelector('.chart-risk-overlay');
+  const shown = [...document.querySelectorAll('.chart-risk-overlay .risk-zone')].filter((zone) => zone.getAttribute('display') !== 'none');
+  const visible = (element) => element.getAttribute('display') !== 'none' && element.textContent !== '';
+  return {
+    area: { x: area.x, y: area.y, width: area.width, height: area.height },
+    chart: { left: chart.left, top: chart.top, right: chart.right, bottom: chart.bottom },
+    readout: document.querySelector('.chart-ohlc')?.textContent.trim() ?? null,
+    zonesShown: overlay !== null && overlay.style.display !== 'none' ? shown.length : 0,
+    labels: shown.flatMap((zone) => [...zone.querySelectorAll('.risk-zone__label')].filter(visible).map((label) => label.textContent)),
+    stopStrokes: [...new Set(shown.flatMap((zone) => [...zone.querySelectorAll('.risk-zone__stop')].map((line) => getComputedStyle(line).stroke)))],
+    menu: menu && { ...JSON.parse(JSON.stringify(menu.getBoundingClientRect())), zonesOn: menu.querySelector('[role=menuitemcheckbox]').getAttribute('aria-checked') === 'true' },
+  };`;
+
+/**
+ * The chart as drawn now: `{ area (the drawing area's box), chart (the whole chart's edges), readout (the OHLC line), zonesShown,
+ * labels (the zones' TP/SL labels), stopStrokes (the stop lines' colours), menu (its box and
+ * whether it shows the zones as on, or null) }`.
+ */
+export const readChart = (session) => session.execute(READ_CHART);

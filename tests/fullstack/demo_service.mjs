@@ -17,9 +17,10 @@ function readIfPresent(path) {
 
 /**
  * Starts `executable` on `port` with the server certificate from `certificateFolder` (as written
- * by demo/make-demo-ca.sh) and returns once it accepts connections.
+ * by demo/make-demo-ca.sh) and returns once it accepts connections; with `releaseFeed`, the
+ * service publishes that feed file and the files beside it.
  */
-export async function startDemoService(executable, { port, certificateFolder, accessTokenLifetimeSeconds }) {
+export async function startDemoService(executable, { port, certificateFolder, accessTokenLifetimeSeconds, releaseFeed }) {
   const folder = mkdtempSync(join(tmpdir(), 'quarrow-demo-service-'));
   const readyFile = join(folder, 'ready');
   const service = startGroup(executable, [
@@ -29,6 +30,7 @@ export async function startDemoService(executable, { port, certificateFolder, ac
     '--ready-file', readyFile,
     '--access-token-lifetime', String(accessTokenLifetimeSeconds),
     '--test-mode',
+    ...(releaseFeed === undefined ? [] : ['--release-feed', releaseFeed]),
   ]);
   try {
     await service.started;

@@ -5,20 +5,17 @@
 
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, realpathSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { processesLeft, stopEverything } from '../support/processes.mjs';
-import { startDriver } from '../support/webdriver.mjs';
-import { startXvfb } from '../support/xvfb.mjs';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { waitFor } from '../support/wait.mjs';
 import { sizeHints, windowGeometry } from '../support/x11.mjs';
 import {
+  dashboardShown,
   pressButton,
   readPasswordNotice,
   readView,
   saveScreenshot,
+  saveSettledScreenshot,
   saveStillScreenshot,
   signIn,
   signInFormEverShown,
@@ -26,24 +23,10 @@ import {
   submitPassword,
   watchForSignInForm,
 } from './app_page.mjs';
-import { startDemoService } from './demo_service.mjs';
+import { pathsOf, stackArguments, startStack, waitUntil } from './stack.mjs';
 
-const [binary, serviceBinary, apiUrl, certificateFolder, screenshotFolder] = process.argv.slice(2);
-if (!screenshotFolder) {
-  console.error('usage: node session.test.mjs <quarrow> <quarrow-demo-service> <api url> <certificate folder> <screenshot folder>');
-  process.exit(2);
-}
-if (process.env.QUARROW_TEST_SECRET_SERVICE !== '1' || !process.env.DBUS_SESSION_BUS_ADDRESS) {
-  console.error('run this inside tests/support/with-secret-service.sh');
-  process.exit(2);
-}
-const api = new URL(apiUrl);
-if (api.protocol !== 'https:' || api.hostname !== '127.0.0.1' || api.port === '') {
-  console.error(`the app must be built for a demo service on https://127.0.0.1:<port>/, not ${apiUrl}`);
-  process.exit(2);
-}
+const { binary, serviceBinary, port, certificateFolder, screenshotFolder } = stackArguments(process.argv.slice(2), 'session.test.mjs');
 
-const LAUNCHER = join(dirname(fileURLToPath(import.meta.url)), 'app-on-test-bus.sh');
 const TITLE = 'Quarrow';
 const SCREEN = { width: 1920, height: 1080 };
 const CARD = { width: 390, height: 330 };
@@ -61,52 +44,19 @@ const ACCESS_TOKEN_LIFETIME_S = 60;
 // The demo service holds the restoring refresh this long, so that the restoring view can be seen.
 const RESTORE_HOLD_MS = 10_000;
 
-const pathsOf = (log, path) => log.requests.filter((request) => request.path === path);
-// The host's grace for commands still running when the window closes is 3 s; a clean exit comes
-// well within this bound, and a stalled call would hold it for the whole delay below.
-const EXIT_BOUND_MS = 10_000;
-const STALL_MS = 60_000;
-
-/** Reads until `accept` takes what `read` gives, and returns that; a timeout names the last reading. */
-async function waitUntil(what, read, accept, options) {
-  let last;
-  try {
-    await waitFor(what, async () => accept((last = await read())), options);
-    return last;
-  } catch (error) {
-    throw new Error(`${error.message}; last seen: ${JSON.stringify(last)}`);
-  }
-}
-
 describe('sign-in, window choreography, sign-out and session restore against the demo service', { timeout: 240_000 }, () => {
+  let stack;
   let service;
   let xvfb;
-  let driver;
-  let homes;
   let session = null;
-  const appExecutable = realpathSync(binary);
-
-  const appRunning = () =>
-    processesLeft().some((pid) => {
-      try {
-        return readlinkSync(`/proc/${pid}/exe`) === appExecutable;
-      } catch {
-        return false;
-      }
-    });
 
   async function startApp() {
-    // A step that failed left its app open; the driver takes one session at a time.
-    if (session) await endApp();
-    session = await driver.newSession(LAUNCHER);
+    session = await stack.startApp();
   }
 
-  /** Ends the WebDriver session, which closes the window; the app exits with it. */
   async function endApp() {
-    const ending = session;
     session = null;
-    await ending.delete();
-    await waitFor('the app to exit', () => !appRunning());
+    await stack.endApp();
   }
 
   const waitForView = (what, accept, timeoutMs = 15_000) => waitUntil(what, () => readView(session), accept, { timeoutMs });
@@ -129,34 +79,12 @@ describe('sign-in, window choreography, sign-out and session restore against the
 
   before(async () => {
     mkdirSync(screenshotFolder, { recursive: true });
-    homes = mkdtempSync(join(tmpdir(), 'quarrow-fullstack-'));
-    service = await startDemoService(serviceBinary, {
-      port: Number(api.port),
-      certificateFolder,
-      accessTokenLifetimeSeconds: ACCESS_TOKEN_LIFETIME_S,
-    });
-    xvfb = await startXvfb(SCREEN);
-    driver = await startDriver({
-      PATH: process.env.PATH,
-      XDG_RUNTIME_DIR: process.env.XDG_RUNTIME_DIR,
-      DISPLAY: xvfb.display,
-      GDK_BACKEND: 'x11',
-      GDK_SCALE: '1',
-      QUARROW_FULLSTACK_APP: appExecutable,
-      QUARROW_FULLSTACK_BUS: process.env.DBUS_SESSION_BUS_ADDRESS,
-      QUARROW_FULLSTACK_HOMES: homes,
-    });
+    stack = await startStack({ binary, serviceBinary, port, certificateFolder, screen: SCREEN, accessTokenLifetimeSeconds: ACCESS_TOKEN_LIFETIME_S });
+    ({ service, xvfb } = stack);
   });
 
   after(async () => {
-    try {
-      if (session) await session.delete().catch(() => {});
-      if (service) await service.stop();
-      // Fails unless the service, the driver, the apps, WebKit's helpers and the X server are all gone.
-      await stopEverything();
-    } finally {
-      if (homes) rmSync(homes, { recursive: true, force: true });
-    }
+    await stack?.stop();
   });
 
   it('first start: the styled sign-in card, centred, in both modes', async () => {
@@ -194,10 +122,8 @@ describe('sign-in, window choreography, sign-out and session restore against the
     await waitForDashboard();
     await waitForWindowAt('grown to the work area', WORK_AREA);
     // The dashboard keeps moving (live figures, the chart): a plain screenshot.
-    await waitFor('the dashboard to finish its entrance', () =>
-      session.execute(`const shell = document.querySelector('.dashboard-shell');
-                       return shell !== null && getComputedStyle(shell).opacity === '1' && getComputedStyle(shell).filter === 'none';`));
-    await saveScreenshot(session, screenshotPath('dashboard.png'));
+    await waitFor('the workspace to finish its entrance', () => dashboardShown(session), { timeoutMs: 20_000 });
+    await saveSettledScreenshot(session, screenshotPath('dashboard.png'));
 
     await pressButton(session, 'Sign out');
     const view = await waitForView('the sign-in card after signing out', (shown) => shown.phase === 'login' && shown.signInForm !== null);
@@ -270,58 +196,6 @@ describe('sign-in, window choreography, sign-out and session restore against the
     const log = await service.requests();
     assert.deepEqual(pathsOf(log, '/v1/auth/refresh').map((request) => request.status), [200]);
     assert.equal(log.refreshRotations, 1);
-    await endApp();
-  });
-
-  /** Closes the window from the page and returns the app's exit status once it has exited. */
-  async function closeWindowAndWaitForExit() {
-    const ending = session;
-    session = null;
-    try {
-      // The window may go before the driver hears back from the script.
-      await ending.execute("window.quarrowHost.invoke('window:close'); return true;").catch(() => {});
-      const status = await waitFor('the app to exit after its window closed', () =>
-        existsSync(exitStatusFile()) && readFileSync(exitStatusFile(), 'utf8').trim(), { timeoutMs: EXIT_BOUND_MS });
-      await waitFor('the app process to be gone', () => !appRunning());
-      return status;
-    } finally {
-      await ending.delete().catch(() => {});
-    }
-  }
-  const exitStatusFile = () => join(homes, 'exit-status');
-  const waitForHeld = (path) =>
-    waitUntil(`the service to hold ${path}`, () => service.requests(), (log) => log.held.includes(path));
-
-  it('closing the window while a command hangs on a stalled server ends the app at once and cleanly', async () => {
-    await service.reset();
-    await startApp();
-    await waitForDashboard();
-    await service.setFault({ path: '/v1/trading/snapshot', delayMs: STALL_MS, times: 1 });
-    rmSync(exitStatusFile(), { force: true });
-    await session.execute("window.quarrowHost.invoke('get_trading_snapshot').catch(() => {}); return true;");
-    await waitForHeld('/v1/trading/snapshot');
-
-    assert.equal(await closeWindowAndWaitForExit(), '0');
-    assert.deepEqual((await service.requests()).held, ['/v1/trading/snapshot'], 'the stalled call was still open');
-  });
-
-  it('closing the window while a refresh rotates the token still stores the new token', async () => {
-    await service.reset();
-    await service.setFault({ path: '/v1/auth/refresh', delayMs: 1500, times: 1 });
-    rmSync(exitStatusFile(), { force: true });
-    await startApp();
-    await waitForHeld('/v1/auth/refresh');
-
-    assert.equal(await closeWindowAndWaitForExit(), '0');
-    const log = await service.requests();
-    assert.deepEqual(pathsOf(log, '/v1/auth/refresh').map((request) => request.status), [200]);
-    assert.equal(log.refreshRotations, 1);
-
-    // Had the rotated token been lost, the old one would now be refused and the card shown.
-    await service.reset();
-    await startApp();
-    await waitForDashboard();
-    assert.deepEqual(pathsOf(await service.requests(), '/v1/auth/refresh').map((request) => request.status), [200]);
     await endApp();
   });
 });

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "command/bridge_contract.h"
+
 namespace quarrow {
 namespace {
 
@@ -27,13 +31,44 @@ TEST(NavigationPolicy, TheWindowStaysOnTheAppOrigin) {
       {"", NavigationDecision::kRefuse},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(decide_navigation(c.uri, NavigationKind::kInWindow), c.expected) << c.uri;
+    for (bool user_gesture : {false, true}) {
+      EXPECT_EQ(decide_navigation(c.uri, NavigationKind::kInWindow, user_gesture), c.expected)
+          << c.uri << (user_gesture ? " (clicked)" : "");
+    }
   }
 }
 
 TEST(NavigationPolicy, NewWindowsAreNeverOpened) {
   for (const char* uri : {"quarrow://app/index.html", "https://example.com/"}) {
-    EXPECT_EQ(decide_navigation(uri, NavigationKind::kNewWindow), NavigationDecision::kRefuse) << uri;
+    for (bool user_gesture : {false, true}) {
+      EXPECT_EQ(decide_navigation(uri, NavigationKind::kNewWindow, user_gesture), NavigationDecision::kRefuse) << uri;
+    }
+  }
+}
+
+TEST(NavigationPolicy, AClickedAttributionLinkOpensInTheDesktopBrowser) {
+  for (NavigationKind kind : {NavigationKind::kInWindow, NavigationKind::kNewWindow}) {
+    EXPECT_EQ(decide_navigation(contract::kChartAttributionUrl, kind, true), NavigationDecision::kOpenExternally);
+    // A script cannot send the browser there, nor open it in the window.
+    EXPECT_EQ(decide_navigation(contract::kChartAttributionUrl, kind, false), NavigationDecision::kRefuse);
+  }
+}
+
+TEST(NavigationPolicy, OnlyTheExactAttributionAddressLeavesTheWindow) {
+  const std::string attribution(contract::kChartAttributionUrl);
+  const std::string near_misses[] = {
+      attribution + "chart",
+      attribution + "?next=https://example.com/",
+      attribution + "#top",
+      "http" + attribution.substr(5),
+      attribution.substr(0, attribution.size() - 1),
+      attribution + "@evil.example/",
+      "HTTPS" + attribution.substr(5),
+  };
+  for (const std::string& uri : near_misses) {
+    for (NavigationKind kind : {NavigationKind::kInWindow, NavigationKind::kNewWindow}) {
+      EXPECT_EQ(decide_navigation(uri, kind, true), NavigationDecision::kRefuse) << uri;
+    }
   }
 }
 

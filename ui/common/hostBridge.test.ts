@@ -58,8 +58,13 @@ describe('invoke inside the host', () => {
     expect(calls[0]?.args).toBe(args);
   });
 
-  it('names window and app operations as the host knows them, with whole-pixel arguments', async () => {
-    const host = new FakeHost().handle('app:version', () => '0.2.8');
+  it('names window, app, updater and process operations as the host knows them, with whole-pixel arguments', async () => {
+    const release = { version: '0.2.9', currentVersion: '0.2.8', date: null, notes: '', rawJson: {} };
+    const host = new FakeHost()
+      .handle('app:version', () => '0.2.8')
+      .handle('updater:check', () => release)
+      .handle('updater:download_and_install', () => null)
+      .handle('process:restart', () => null);
     const bridge = host.bridge();
 
     await bridge.window.setPosition({ x: 10, y: 20 });
@@ -68,6 +73,9 @@ describe('invoke inside the host', () => {
     await expect(bridge.window.isMaximized()).resolves.toBe(false);
     await expect(bridge.window.currentMonitor()).resolves.toEqual(host.monitor);
     await expect(bridge.appVersion()).resolves.toBe('0.2.8');
+    await expect(bridge.updater.check(15_000)).resolves.toEqual(release);
+    await expect(bridge.updater.downloadAndInstall('0.2.9')).resolves.toBeNull();
+    await expect(bridge.restart()).resolves.toBeNull();
 
     expect(host.calls.map(({ operation, args }) => [operation, args])).toEqual([
       ['window:set_position', { x: 10, y: 20 }],
@@ -76,6 +84,9 @@ describe('invoke inside the host', () => {
       ['window:is_maximized', undefined],
       ['window:current_monitor', undefined],
       ['app:version', undefined],
+      ['updater:check', { timeout: 15_000 }],
+      ['updater:download_and_install', { version: '0.2.9' }],
+      ['process:restart', undefined],
     ]);
   });
 

@@ -55,6 +55,14 @@ export interface HostWindow {
   currentMonitor(): Promise<HostOperations['window:current_monitor']['result']>;
 }
 
+/** The platform's self-updater; a download reports its progress as `updater:progress` events. */
+export interface HostUpdater {
+  /** The newer release, or null when the running version is current; fails after `timeoutMs`. */
+  check(timeoutMs: number): Promise<HostOperations['updater:check']['result']>;
+  /** Downloads, verifies and installs the release `version`; settles once it is installed. */
+  downloadAndInstall(version: string): Promise<null>;
+}
+
 /** Everything the page asks of the desktop host, or, in browser preview, the refusals standing in for it. */
 export interface HostBridge {
   /** True when the page runs inside the desktop host; constant for the life of the page. */
@@ -64,6 +72,9 @@ export interface HostBridge {
   readonly window: HostWindow;
   /** The running program's version as dotted numbers. */
   appVersion(): Promise<string>;
+  readonly updater: HostUpdater;
+  /** Ends this process and starts the installed program. */
+  restart(): Promise<null>;
   /**
    * Hands every `event` the host sends to `listener` until the returned function is called. A
    * listener that throws is reported on the console and affects no other listener. Outside the host,
@@ -133,6 +144,11 @@ export function createHostBridge(host: QuarrowHost | null): HostBridge {
       currentMonitor: () => operate('window:current_monitor'),
     },
     appVersion: () => operate('app:version'),
+    updater: {
+      check: (timeout) => operate('updater:check', { timeout }),
+      downloadAndInstall: (version) => operate('updater:download_and_install', { version }),
+    },
+    restart: () => operate('process:restart'),
     subscribe: createEventChannel<HostEvents>(host),
   };
 }

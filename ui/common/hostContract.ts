@@ -4,6 +4,9 @@ import type { AuthUser, BotSettings, ChartData, CommandError, InviteResponse, Mo
 /** The window's size in logical pixels when it opens and while it shows the sign-in card. */
 export const SIGN_IN_WINDOW = { width: 390, height: 330 } as const;
 
+/** The one address a link in the page may open, in the desktop's browser: the chart component's maker. */
+export const CHART_ATTRIBUTION_URL = 'https://www.tradingview.com/';
+
 /** The host's commands: arguments, success value and failure value. */
 export interface HostCommands {
   'auth_login': { args: { email: string; password: string }; result: AuthUser; failure: string };

@@ -2,6 +2,8 @@ import { AnimatePresence, motion } from 'motion/react-sync';
 import { useEffect, useMemo, useState, useSyncExternalStore, type PointerEvent } from 'react';
 import type { HostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
+import type { UpdateState } from '../settings/appUpdater';
+import { SettingsView } from '../settings/SettingsView';
 import { EXIT_EASE, STANDARD_EASE } from '../styles/motion';
 import '../styles/dashboard.css';
 import { BotEditor } from './BotEditor';
@@ -13,13 +15,15 @@ import { LoadingView } from './LoadingView';
 import { fontAdjust } from './preferences';
 import { ProfileMenu } from './ProfileMenu';
 import { Rail } from './Rail';
-import { KalshiPlaceholder, SettingsPlaceholder } from './SectionPlaceholders';
+import { KalshiPlaceholder } from './SectionPlaceholders';
 import { botWithId, displayUser, selectedBot, snapshotBots } from './shellRules';
 import { SignalNotices } from './SignalNotices';
 
 export interface DashboardShellProps {
   user: AuthUser;
   bridge: HostBridge;
+  /** The app updater's state, handed to the settings view unchanged. */
+  updater: UpdateState;
   onSignOut: () => void;
   /** The page's storage, timers, clock and sound; tests hand in their own. */
   services?: DashboardServices;
@@ -29,7 +33,7 @@ export interface DashboardShellProps {
 const KEEPS_BOT_MENU = '.bot-picker-cluster, .rail-item--bots, .bot-identity';
 
 /** The signed-in screen that fills the expanded window. */
-export function DashboardShell({ user, bridge, onSignOut, services: given }: DashboardShellProps) {
+export function DashboardShell({ user, bridge, updater, onSignOut, services: given }: DashboardShellProps) {
   const [services] = useState(() => given ?? pageDashboardServices());
   const [store] = useState(() => new DashboardStore({ bridge, user, ...services }));
   const state = useSyncExternalStore(store.subscribe, store.getState);
@@ -63,7 +67,7 @@ export function DashboardShell({ user, bridge, onSignOut, services: given }: Das
     >
       <Rail section={state.section} onPress={store.pressRail} />
       <div className="dashboard-content">
-        <AnimatePresence mode="wait">{content(state, store, bridge, services)}</AnimatePresence>
+        <AnimatePresence mode="wait">{content({ state, store, bridge, services, user, updater })}</AnimatePresence>
         <AnimatePresence>
           {state.error !== null && state.snapshot !== null && (
             <motion.div
@@ -104,10 +108,36 @@ export function DashboardShell({ user, bridge, onSignOut, services: given }: Das
   );
 }
 
+interface ContentSources {
+  state: DashboardState;
+  store: DashboardStore;
+  bridge: HostBridge;
+  services: DashboardServices;
+  user: AuthUser;
+  updater: UpdateState;
+}
+
 /** The one content view the state calls for, keyed so that a leaving view finishes its exit first. */
-function content(state: DashboardState, store: DashboardStore, bridge: HostBridge, services: DashboardServices) {
+function content({ state, store, bridge, services, user, updater }: ContentSources) {
   if (state.section === 'kalshi') return <KalshiPlaceholder key="kalshi" />;
-  if (state.section === 'settings') return <SettingsPlaceholder key="settings" />;
+  if (state.section === 'settings') {
+    return (
+      <SettingsView
+        key="settings"
+        bots={snapshotBots(state.snapshot)}
+        user={displayUser(user, state.profile)}
+        profileDescription={state.profile.description}
+        onProfileSave={store.saveProfile}
+        textSize={state.textSize}
+        onTextSizeChange={store.setTextSize}
+        chartPreferences={state.chartPreferences}
+        onChartPreferencesChange={store.setChartPreferences}
+        updater={updater}
+        bridge={bridge}
+        storage={services.storage}
+      />
+    );
+  }
   const bot = selectedBot(snapshotBots(state.snapshot), state.selectedBotId);
   if (bot === null) return <LoadingView key="loading" error={state.error} onRetry={() => void store.refreshSnapshot()} />;
   return (

@@ -16,13 +16,3 @@ export function KalshiPlaceholder() {
     </motion.div>
   );
 }
-
-/** Stands in for the settings view until it is built in its own module. */
-export function SettingsPlaceholder() {
-  return (
-    <motion.div className="empty-section" initial={{ opacity: 0 }} animate={{ opacity: 1 }} exit={{ opacity: 0 }} transition={{ duration: 0.3 }}>
-      <span className="empty-section__caption">Account and display</span>
-      <h1 className="empty-section__title empty-section__title--small">Settings</h1>
-    </motion.div>
-  );
-}

@@ -20,7 +20,8 @@ export const DEFAULT_PROFILE_DESCRIPTION = 'Building automated trading systems.'
 
 const FONT_ADJUST: Record<TextSize, string> = { small: '0px', medium: '1px', large: '2px' };
 
-function read(storage: KeyValueStorage, key: string): string | null {
+/** The stored text of `key`, or null when there is none or storage refuses. */
+export function read(storage: KeyValueStorage, key: string): string | null {
   try {
     return storage.getItem(key);
   } catch {

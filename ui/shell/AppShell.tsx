@@ -2,6 +2,8 @@ import { AnimatePresence, MotionConfig } from 'motion/react-sync';
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import type { HostBridge } from '../common/hostBridge';
 import { DashboardShell } from '../dashboard/DashboardShell';
+import type { UpdateState } from '../settings/appUpdater';
+import { useAppUpdater } from '../settings/useAppUpdater';
 import { AppFrame } from './AppFrame';
 import { ContentErrorBoundary } from './ContentErrorBoundary';
 import { RestoringView } from './RestoringView';
@@ -13,7 +15,7 @@ function prefersReducedMotion(): boolean {
 }
 
 /** The one view the phase shows, keyed so that a leaving view finishes its exit first. */
-function contentFor(state: SessionFlowState, flow: SessionFlow, bridge: HostBridge) {
+function contentFor(state: SessionFlowState, flow: SessionFlow, bridge: HostBridge, updater: UpdateState) {
   switch (state.phase) {
     case 'restoring':
       return <RestoringView key="restoring" text={state.restoringText} />;
@@ -30,7 +32,7 @@ function contentFor(state: SessionFlowState, flow: SessionFlow, bridge: HostBrid
       );
     case 'ready':
       return state.user === null ? null : (
-        <DashboardShell key="dashboard" user={state.user} bridge={bridge} onSignOut={flow.signOut} />
+        <DashboardShell key="dashboard" user={state.user} bridge={bridge} updater={updater} onSignOut={flow.signOut} />
       );
     default:
       return null;
@@ -43,8 +45,8 @@ export function AppShell({ bridge }: { bridge: HostBridge }) {
   const [reducedMotion] = useState(prefersReducedMotion);
   const [flow] = useState(() => new SessionFlow({ bridge, reducedMotion }));
   const state = useSyncExternalStore(flow.subscribe, flow.getState);
-  // The app-updates controller belongs here: created once per root with the bridge, its state
-  // handed to the dashboard shell.
+  // Lives as long as the root, across sign-ins and sign-outs, so that every start checks once.
+  const updater = useAppUpdater(bridge);
 
   useEffect(() => {
     flow.start();
@@ -55,7 +57,7 @@ export function AppShell({ bridge }: { bridge: HostBridge }) {
     <MotionConfig reducedMotion={reducedMotion ? 'always' : 'never'}>
       <AppFrame bridge={bridge} phase={state.phase} reducedMotion={reducedMotion}>
         <ContentErrorBoundary>
-          <AnimatePresence mode="wait">{contentFor(state, flow, bridge)}</AnimatePresence>
+          <AnimatePresence mode="wait">{contentFor(state, flow, bridge, updater)}</AnimatePresence>
         </ContentErrorBoundary>
       </AppFrame>
     </MotionConfig>

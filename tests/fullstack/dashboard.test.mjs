@@ -1,0 +1,238 @@
+// The dashboard end to end: the built app in a real window under Xvfb, driven through
+// WebKitWebDriver against the demo trading service: the workspace, the chart's tabs, pause and
+// resume, the bot editor, signal notices, the connection warning and the viewer's read-only view.
+// Usage: node dashboard.test.mjs <quarrow> <quarrow-demo-service> <api url> <certificate folder> <screenshot folder>
+
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { waitFor } from '../support/wait.mjs';
+import {
+  clickOn,
+  mouse,
+  readChart,
+  dashboardShown,
+  fillEditorField,
+  pressButton,
+  readDashboard,
+  readView,
+  saveSettledScreenshot,
+  signIn,
+} from './app_page.mjs';
+import { pathsOf, stackArguments, startStack, waitUntil } from './stack.mjs';
+
+const { binary, serviceBinary, port, certificateFolder, screenshotFolder } = stackArguments(process.argv.slice(2), 'dashboard.test.mjs');
+
+const SCREEN = { width: 1440, height: 900 };
+// Seeded by the demo service (demo/src/demo_accounts.cpp, demo/src/bot_fleet.cpp).
+const TRADER = { email: 'trader@demo.quarrow.test', password: 'demo-trader-password' };
+const VIEWER = { email: 'viewer@demo.quarrow.test', password: 'demo-viewer-password' };
+const WORKSPACE = 'Momentum v2 workspace';
+// The page polls the snapshot every 30 s; a change of the service shows within one round.
+const SNAPSHOT_ROUND_MS = 30_000;
+// A running demo bot emits a signal every 9-17 s.
+const SIGNAL_WAIT_MS = 40_000;
+
+describe('the dashboard against the demo service', { timeout: 420_000 }, () => {
+  let stack;
+  let service;
+  let session;
+
+  const dashboard = (what, accept, timeoutMs = 15_000) => waitUntil(what, () => readDashboard(session), accept, { timeoutMs });
+  const botRequests = async (method) =>
+    (await service.requests()).requests.filter((request) => request.method === method && request.path.startsWith('/v1/trading/bots/'));
+  const snapshotBot = async (id) => {
+    const answer = await session.invoke('get_trading_snapshot');
+    assert.equal(answer.ok, true);
+    return answer.value.bots.find((bot) => bot.id === id);
+  };
+
+  async function signInToDashboard(account) {
+    session = await stack.startApp();
+    await waitUntil('the sign-in form', () => readView(session), (view) => view.signInForm !== null);
+    await signIn(session, account);
+    await waitFor('the workspace to finish its entrance', () => dashboardShown(session), { timeoutMs: 30_000 });
+  }
+
+  /** Opens the bot menu from the status bar, then the actions of the bot on show. */
+  async function openBotActions() {
+    await clickOn(session, '.bot-identity', 'bot status button');
+    await waitFor('the bot menu', () => session.execute(`return document.querySelector('.bot-picker__row.active') !== null;`));
+    await clickOn(session, '.bot-picker__row.active', 'active bot row');
+    await waitFor('the bot actions', () => session.execute(`return document.querySelector('.bot-action-menu') !== null;`));
+  }
+
+  before(async () => {
+    mkdirSync(screenshotFolder, { recursive: true });
+    stack = await startStack({ binary, serviceBinary, port, certificateFolder, screen: SCREEN, accessTokenLifetimeSeconds: 3600 });
+    ({ service } = stack);
+  });
+
+  after(async () => {
+    await stack?.stop();
+  });
+
+  it('shows the first bot with its candles, markers and trades; the chart follows the timeframe and symbol tabs', async () => {
+    await signInToDashboard(TRADER);
+    const shown = await dashboard('the workspace with candles and trades', (view) => /^[1-9]/.test(view.bars ?? '') && view.tradeRows > 0);
+    assert.equal(shown.workspace, WORKSPACE);
+    assert.equal(shown.symbol, 'ES=F');
+    assert.equal(shown.timeframe, '1 minute');
+    assert.match(shown.bars, /^[1-9]\d* bars · 1m source$/);
+    assert.equal(shown.buyLegend, true);
+    // The chart's markers come from the trades the service answers with the candles.
+    const candles = await session.invoke('get_trading_candles', { botId: 'v2', symbol: 'ES=F', timeframe: '1m' });
+    assert.ok(candles.ok && candles.value.trades.length > 0, 'the service has trades to mark on ES=F');
+    await saveSettledScreenshot(session, join(screenshotFolder, 'dashboard-workspace.png'));
+
+    await service.reset();
+    await pressButton(session, '5m');
+    const fiveMinutes = await dashboard('the 5-minute chart', (view) => view.timeframe === '5 minutes' && view.bars !== shown.bars);
+    assert.match(fiveMinutes.bars, /^[1-9]\d* bars · /);
+    await pressButton(session, 'NQ');
+    await dashboard('the NQ=F chart', (view) => view.symbol === 'NQ=F' && view.timeframe === '5 minutes');
+    const asked = pathsOf(await service.requests(), '/v1/trading/bots/v2/candles');
+    assert.ok(asked.length >= 2 && asked.every((request) => request.status === 200), JSON.stringify(asked));
+  });
+
+  it('the chart in this web view: zones with their labels and colours, the read-out, the context menu and Reset', async () => {
+    const { area } = await readChart(session);
+    const at = (fraction) => ({ x: Math.round(area.x + area.width * fraction), y: Math.round(area.y + area.height / 2) });
+    const hover = async (fraction) => {
+      await mouse(session, [{ type: 'pointerMove', ...at(fraction), duration: 0 }]);
+      return (await waitUntil('the read-out', () => readChart(session), (chart) => chart.readout !== null)).readout;
+    };
+    assert.notEqual(await hover(0.25), await hover(0.6), 'the read-out follows the crosshair');
+
+    // Dragging moves the view to older bars; Reset brings back the newest. A bar appended meanwhile
+    // moves the view too, so the round is repeated until none is.
+    const barsNow = async () => (await readDashboard(session)).bars;
+    for (let round = 0; ; round += 1) {
+      await clickOn(session, '.chart-reset', 'Reset button');
+      const bars = await barsNow();
+      const before = await hover(0.5);
+      // In steps: the chart pans on the moves it sees while the button is down.
+      const moves = [0.4, 0.5, 0.6, 0.7, 0.8].map((fraction) => ({ type: 'pointerMove', ...at(fraction), duration: 50 }));
+      await mouse(session, [{ type: 'pointerMove', ...at(0.3), duration: 0 }, { type: 'pointerDown', button: 0 }, ...moves, { type: 'pointerUp', button: 0 }]);
+      const dragged = await hover(0.5);
+      await clickOn(session, '.chart-reset', 'Reset button');
+      const after = await hover(0.5);
+      if ((await barsNow()) !== bars && round < 3) continue;
+      assert.notEqual(dragged, before, 'the drag moved the view');
+      assert.equal(after, before, 'Reset shows the newest bars again');
+      break;
+    }
+
+    // Framing the newest trade puts its zone in view.
+    await clickOn(session, '.trades-panel .trade-row', 'newest trade row');
+    const framed = await waitUntil('the zones of the framed trade', () => readChart(session), (chart) => chart.zonesShown > 0);
+    assert.ok(framed.labels.length > 0 && framed.labels.every((label) => /^(TP|SL) [\d,]+\.\d+$/.test(label)), JSON.stringify(framed.labels));
+    // The stop lines' colours: at a loss, or protecting a profit.
+    for (const stroke of framed.stopStrokes) assert.match(stroke, /^rgba\((230, 95, 105, 0\.56|57, 200, 131, 0\.62)\d*\)$/);
+
+    // Opened in the drawing area's bottom-right corner, the menu is kept inside the chart.
+    const corner = { x: Math.round(area.x + area.width - 4), y: Math.round(area.y + area.height - 4) };
+    const openMenu = async () => {
+      await mouse(session, [{ type: 'pointerMove', ...corner, duration: 0 }, { type: 'pointerDown', button: 2 }, { type: 'pointerUp', button: 2 }]);
+      return waitUntil('the context menu', () => readChart(session), (chart) => chart.menu !== null);
+    };
+    const opened = await openMenu();
+    assert.ok(opened.menu.right <= opened.chart.right && opened.menu.bottom <= opened.chart.bottom, JSON.stringify(opened));
+    assert.equal(opened.menu.zonesOn, true);
+    await clickOn(session, '.chart-context-menu [role=menuitemcheckbox]', 'zones switch');
+    await waitUntil('the zones to go', () => readChart(session), (chart) => chart.zonesShown === 0 && chart.menu === null);
+    await openMenu();
+    await clickOn(session, '.chart-context-menu [role=menuitemcheckbox]', 'zones switch');
+    await waitUntil('the zones to come back', () => readChart(session), (chart) => chart.zonesShown > 0);
+  });
+
+  it('pauses and resumes the bot through the service', async () => {
+    await service.reset();
+    await pressButton(session, 'Pause bot');
+    const paused = await dashboard('the paused bot', (view) => view.status === 'Paused' && !view.toggle.disabled);
+    assert.equal(paused.toggle.text, 'Resume bot');
+    assert.equal((await snapshotBot('v2')).status, 'Paused');
+
+    await pressButton(session, 'Resume bot');
+    await dashboard('the running bot', (view) => view.status === 'Live' && !view.toggle.disabled && view.toggle.text === 'Pause bot');
+    assert.equal((await snapshotBot('v2')).status, 'Live');
+    assert.deepEqual((await botRequests('POST')).map((request) => [request.path, request.status]), [
+      ['/v1/trading/bots/v2/status', 200],
+      ['/v1/trading/bots/v2/status', 200],
+    ]);
+  });
+
+  it('saves risk settings in the editor, and keeps the editor open with the service\'s refusal', async () => {
+    await openBotActions();
+    await clickOn(session, '.bot-action[role=menuitem]', 'Edit bot');
+    await dashboard('the bot editor', (view) => view.editor);
+    await fillEditorField(session, 'Capital', '25000');
+    await fillEditorField(session, 'Max loss / day', '750');
+    await saveSettledScreenshot(session, join(screenshotFolder, 'dashboard-editor.png'));
+    await pressButton(session, 'Save changes');
+    await dashboard('the editor to close after saving', (view) => !view.editor);
+    const saved = (await snapshotBot('v2')).settings;
+    assert.equal(saved.capital, 25000);
+    assert.equal(saved.maxDailyLoss, 750);
+
+    const refusal = 'Daily loss limit cannot be more than the capital';
+    await service.setFault({ path: '/v1/trading/bots/v2/settings', status: 422, body: JSON.stringify({ error: refusal }), times: 1 });
+    await openBotActions();
+    await clickOn(session, '.bot-action[role=menuitem]', 'Edit bot');
+    await dashboard('the bot editor', (view) => view.editor);
+    await fillEditorField(session, 'Capital', '30000');
+    await pressButton(session, 'Save changes');
+    const refused = await dashboard('the refusal in the editor', (view) => view.editorError !== null);
+    assert.equal(refused.editorError, refusal);
+    assert.equal(refused.editor, true);
+    assert.equal((await snapshotBot('v2')).settings.capital, 25000);
+    await pressButton(session, 'Cancel');
+    await dashboard('the editor to close', (view) => !view.editor);
+  });
+
+  it('shows a notice for a new signal once the bot\'s signals are switched on', async () => {
+    await openBotActions();
+    await clickOn(session, '.bot-action[role=menuitemcheckbox]', 'signals switch');
+    await waitFor('the signals switch to be on', () =>
+      session.execute(`return document.querySelector('.bot-action[role=menuitemcheckbox]')?.getAttribute('aria-checked') === 'true';`));
+    // Closes the menu, as a click elsewhere does.
+    await clickOn(session, '.stats-strip', 'statistics strip');
+    const noticed = await dashboard('a signal notice', (view) => view.notices.length > 0, SIGNAL_WAIT_MS);
+    assert.match(noticed.notices[0], /Momentum v2/);
+    await saveSettledScreenshot(session, join(screenshotFolder, 'dashboard-signal.png'));
+  });
+
+  it('warns while the service cannot be reached, keeps the figures, and clears the warning when it answers again', async () => {
+    await service.setFault({ path: '*', drop: true });
+    const warned = await dashboard('the connection warning', (view) => view.warning !== null, SNAPSHOT_ROUND_MS + 15_000);
+    assert.equal(warned.warning, 'Live refresh failed · retrying automatically');
+    assert.equal(warned.workspace, WORKSPACE);
+    await saveSettledScreenshot(session, join(screenshotFolder, 'dashboard-warning.png'));
+
+    await service.reset();
+    await dashboard('the warning to go', (view) => view.warning === null, SNAPSHOT_ROUND_MS + 15_000);
+    await stack.endApp();
+  });
+
+  it('a viewer sees "View only" and can change nothing', async () => {
+    // The trader quit signed in; the viewer signs in on a clean keyring entry.
+    await service.reset();
+    session = await stack.startApp();
+    await waitFor('the dashboard', () => dashboardShown(session), { timeoutMs: 30_000 });
+    await clickOn(session, 'button[aria-label="Open profile menu"]', 'profile menu button');
+    await pressButton(session, 'Sign out');
+    await waitUntil('the sign-in form', () => readView(session), (view) => view.signInForm !== null, { timeoutMs: 30_000 });
+    await signIn(session, VIEWER);
+    await waitFor('the workspace to finish its entrance', () => dashboardShown(session), { timeoutMs: 30_000 });
+
+    const shown = await readDashboard(session);
+    assert.deepEqual(shown.toggle, { text: 'View only', disabled: true });
+    await clickOn(session, '.bot-toggle', 'run toggle');
+    await openBotActions();
+    assert.equal(await session.execute(`return document.querySelector('.bot-action[role=menuitem]').disabled;`), true);
+    await saveSettledScreenshot(session, join(screenshotFolder, 'dashboard-viewer.png'));
+    assert.deepEqual([...(await botRequests('POST')), ...(await botRequests('PUT'))], []);
+    await stack.endApp();
+  });
+});
