@@ -12,7 +12,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readlinkSync, realpathSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
-import { readView, signIn } from '../../tests/fullstack/app_page.mjs';
+import { dashboardShown, readDashboard, readView, signIn } from '../../tests/fullstack/app_page.mjs';
 import { startDemoService } from '../../tests/fullstack/demo_service.mjs';
 import { processesLeft } from '../../tests/support/processes.mjs';
 import { waitFor } from '../../tests/support/wait.mjs';
@@ -69,12 +69,6 @@ function coreShare(before, after, elapsedSeconds) {
   return { total: percent(total), byName: [...byName].map(([name, ticks]) => [name, percent(ticks)]) };
 }
 
-// The bots screen with its chart drawn: the chart's canvas, and bars counted in its footer.
-const CHART_SHOWN = `
-  const footer = document.querySelector('.bot-workspace .chart-footer');
-  return document.querySelector('.bot-workspace .chart-canvas canvas') !== null &&
-    footer !== null && /[1-9][0-9]* bars/.test(footer.textContent);`;
-
 async function measure(service) {
   const desktop = await startBenchDesktop({ withBus: false });
   const homes = mkdtempSync(join(tmpdir(), 'quarrow-bench-homes-'));
@@ -104,7 +98,9 @@ async function measure(service) {
     await waitFor('the dashboard', async () => (await readView(session)).phase === 'ready', { timeoutMs: 30_000 });
     await waitFor('the window to fill the screen', async () =>
       JSON.stringify(await windowGeometry(desktop.display, 'Quarrow')) === JSON.stringify({ x: 0, y: 0, ...SCREEN, viewable: true }));
-    const chartShown = await waitFor('the chart', () => session.execute(CHART_SHOWN), { timeoutMs: 60_000 }).catch(() => false);
+    // The workspace at the end of its entrance, with the chart's bars loaded.
+    const chartShown = await waitFor('the chart', async () =>
+      (await dashboardShown(session)) && /^[1-9]/.test((await readDashboard(session)).bars ?? ''), { timeoutMs: 60_000 }).catch(() => false);
     await sleep(SETTLE_MS);
 
     await service.reset();
@@ -114,7 +110,7 @@ async function measure(service) {
     const after = cpuTicks(pid);
     const elapsedSeconds = Number(process.hrtime.bigint() - started) / 1e9;
     const { requests } = await service.requests();
-    const notices = await session.execute('return document.querySelectorAll(".signal-toast").length;');
+    const notices = (await readDashboard(session)).notices.length;
     await session.delete();
     return { share: coreShare(before, after, elapsedSeconds), elapsedSeconds, requests, chartShown, notices };
   } finally {
