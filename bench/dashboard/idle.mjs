@@ -14,6 +14,7 @@ import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { dashboardShown, readDashboard, readView, signIn } from '../../tests/fullstack/app_page.mjs';
 import { startDemoService } from '../../tests/fullstack/demo_service.mjs';
+import { pathsOf } from '../../tests/fullstack/stack.mjs';
 import { processesLeft } from '../../tests/support/processes.mjs';
 import { waitFor } from '../../tests/support/wait.mjs';
 import { startDriver } from '../../tests/support/webdriver.mjs';
@@ -109,10 +110,10 @@ async function measure(service) {
     await sleep(seconds * 1000);
     const after = cpuTicks(pid);
     const elapsedSeconds = Number(process.hrtime.bigint() - started) / 1e9;
-    const { requests } = await service.requests();
+    const log = await service.requests();
     const notices = (await readDashboard(session)).notices.length;
     await session.delete();
-    return { share: coreShare(before, after, elapsedSeconds), elapsedSeconds, requests, chartShown, notices };
+    return { share: coreShare(before, after, elapsedSeconds), elapsedSeconds, log, chartShown, notices };
   } finally {
     await desktop.stop();
     rmSync(homes, { recursive: true, force: true });
@@ -128,9 +129,9 @@ try {
   await service.stop();
 }
 
-const { share, elapsedSeconds, requests, chartShown, notices } = result;
-const count = (path) => requests.filter((entry) => entry.path === path).length;
-const charts = requests.filter((entry) => entry.path.endsWith('/candles')).length;
+const { share, elapsedSeconds, log, chartShown, notices } = result;
+const count = (path) => pathsOf(log, path).length;
+const charts = log.requests.filter((entry) => entry.path.endsWith('/candles')).length;
 const percent = (value) => `${value.toFixed(2)} %`;
 console.log(`  ${'CPU of one core, signed in and left alone'.padEnd(50)} ${percent(share.total).padEnd(10)} over ${elapsedSeconds.toFixed(0)} s   goal <= ${GOAL_PERCENT} %`);
 console.log(`    by process: ${share.byName.map(([name, value]) => `${percent(value)} ${name}`).join(' + ')}`);
