@@ -2,7 +2,8 @@
 # Builds the release app and the benchmark programs and prints the figures beside their goals: cold
 # start and memory beside the baseline window with each drawing setting, the look with each setting
 # (images in build/bench-look), bridge round trip, executable size and trading answer pass-through,
-# then the chart's benchmarks when bench/chart/run.sh exists. Every program runs on a
+# the dashboard's idle cost and snapshot refresh, then the chart's benchmarks when bench/chart/run.sh
+# exists. Every program runs on a
 # private Xvfb and D-Bus session and is stopped with everything it started. Figures only; nothing
 # here passes or fails.
 #   COLD_START_RUNS (default 10), MEMORY_RUNS (default 3), ROUND_TRIP_CALLS (default 10000)
@@ -64,6 +65,16 @@ done
 echo
 echo "Trading answer pass-through (release build)"
 build/release/bench/quarrow_passthrough_bench
+
+echo
+echo "Dashboard left alone, signed in with the chart and signal alerts on (release build with automation, demo service)"
+tests/support/with-secret-service.sh node bench/dashboard/idle.mjs build/bench-automation/bench/quarrow_bench_app \
+  build/bench-automation/demo/quarrow-demo-service "$bench_api_url" "$bench_ca" \
+  2> >(grep -v '^dbus-daemon\[' >&2) | grep -v '^SpiRegistry daemon'
+
+echo
+echo "Dashboard snapshot refresh (the built page with a stand-in host: 4 bots, 2,000 trades)"
+node bench/dashboard/refresh.mjs
 
 if [[ -f bench/chart/run.sh ]]; then
   echo

@@ -21,7 +21,7 @@ void add_invite_routes(RouteTable& routes, ServiceState& state);
 // GET /v1/releases/latest.json
 void add_release_feed_route(RouteTable& routes, ServiceState& state);
 
-// /_test/faults, /_test/reset, /_test/requests: registered in test mode only, answered only to
+// /_test/faults, /_test/reset, /_test/requests, /_test/signals: registered in test mode only, answered only to
 // loopback clients, and neither subject to faults nor logged.
 void add_test_control_routes(httplib::Server& server, ServiceState& state);
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <variant>
 
 #include "http_json.h"
@@ -37,6 +38,28 @@ void add_test_control_routes(httplib::Server& server, ServiceState& state) {
                 state.requests.clear();
                 response.status = 204;
               }));
+
+  server.Post(
+      "/_test/signals", loopback_only([&state](const httplib::Request& request, httplib::Response& response) {
+        const std::optional<nlohmann::json> body = json_object_body(request);
+        if (!body) return send_error(response, 400, "The request body must be a JSON object");
+        const auto bot_id = body->find("botId");
+        const BotDefinition* bot =
+            bot_id != body->end() && bot_id->is_string() ? state.fleet.find(bot_id->get<std::string>()) : nullptr;
+        if (bot == nullptr) return send_error(response, 404, "Unknown trading bot");
+        const auto side = body->find("side");
+        if (side == body->end() || (*side != "BUY" && *side != "SELL"))
+          return send_error(response, 422, "side must be BUY or SELL");
+        const auto symbol = body->find("symbol");
+        if (symbol != body->end() && !symbol->is_string()) return send_error(response, 422, "symbol must be text");
+        const std::string symbol_text = symbol != body->end() ? symbol->get<std::string>() : bot->symbols.front();
+        const Instrument* instrument = find_instrument(symbol_text);
+        if (instrument == nullptr ||
+            std::find(bot->symbols.begin(), bot->symbols.end(), symbol_text) == bot->symbols.end()) {
+          return send_error(response, 404, bot->name + " does not trade " + symbol_text);
+        }
+        send_json(response, 201, state.signals.issue(*bot, *instrument, *side == "BUY", state.clock->now_s()));
+      }));
 
   server.Get("/_test/requests", loopback_only([&state](const httplib::Request&, httplib::Response& response) {
                send_json(response, 200, state.requests.to_json());

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "support/service_harness.h"
+#include "support/time_text.h"
 
 namespace quarrow::demo::testing {
 namespace {
@@ -74,6 +78,32 @@ TEST_F(ControlTest, PausingAndResumingShowsInTheSnapshot) {
   EXPECT_EQ(bot_in_snapshot(trader, "gap-fade")["status"], "Live");
 }
 
+TEST_F(ControlTest, APausedBotEntersNoPositionUntilResumed) {
+  const std::string trader = service.sign_in_as("trader").access_token;
+  auto entry_times = [&] {
+    std::vector<std::int64_t> times;
+    const nlohmann::json bot = bot_in_snapshot(trader, "v2");
+    for (const nlohmann::json& trade : bot["tradesByPeriod"]["week"]) {
+      if (trade["intent"].get<std::string>().starts_with("enter_")) times.push_back(unix_seconds_of(trade["time"]));
+    }
+    return times;
+  };
+  ASSERT_EQ(service.http().post("/v1/trading/bots/v2/status", {{"running", false}}, trader).status, 200);
+  const std::int64_t paused_at = service.now();
+  service.clock().advance(8 * 3600);
+  const std::int64_t resumed_at = service.now();
+  const std::vector<std::int64_t> while_paused = entry_times();
+  ASSERT_FALSE(while_paused.empty());
+  for (std::int64_t time : while_paused) EXPECT_LE(time, paused_at);
+
+  ASSERT_EQ(service.http().post("/v1/trading/bots/v2/status", {{"running", true}}, trader).status, 200);
+  service.clock().advance(8 * 3600);
+  const std::vector<std::int64_t> times = entry_times();
+  EXPECT_TRUE(std::any_of(times.begin(), times.end(), [&](std::int64_t time) { return time > resumed_at; }));
+  EXPECT_TRUE(std::none_of(times.begin(), times.end(),
+                           [&](std::int64_t time) { return time > paused_at && time <= resumed_at; }));
+}
+
 TEST_F(ControlTest, StatusRequestsAreChecked) {
   const std::string admin = service.sign_in_as("admin").access_token;
   const HttpReply unknown = service.http().post("/v1/trading/bots/v3/status", {{"running", false}}, admin);
@@ -123,6 +153,26 @@ TEST_F(ControlTest, AcceptedSettingsAreAnsweredAndKept) {
   EXPECT_EQ(
       partial.json(),
       (nlohmann::json{{"capital", nullptr}, {"maxDailyLoss", 500}, {"maxDailyWin", nullptr}, {"riskMultiplier", 0.5}}));
+}
+
+TEST(ControlFaults, ASettingsSaveCanBeRefusedWithATextAndKeepsTheOldSettings) {
+  ServiceHarness service{{.test_mode = true}};
+  const std::string trader = service.sign_in_as("trader").access_token;
+  const nlohmann::json before = service.http().get("/v1/trading/snapshot", trader).json()["bots"][0]["settings"];
+  const HttpReply rule =
+      service.http().post("/_test/faults", {{"path", "/v1/trading/bots/v2/settings"},
+                                            {"status", 422},
+                                            {"body", R"({"error":"Settings are locked while the market is open"})"},
+                                            {"times", 1}});
+  ASSERT_EQ(rule.status, 200) << rule.body;
+
+  const HttpReply refused = service.http().put("/v1/trading/bots/v2/settings", kValidSettings, trader);
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_EQ(refused.error_text(), "Settings are locked while the market is open");
+  EXPECT_EQ(service.http().get("/v1/trading/snapshot", trader).json()["bots"][0]["settings"], before);
+
+  EXPECT_EQ(service.http().put("/v1/trading/bots/v2/settings", kValidSettings, trader).status, 200);
+  EXPECT_EQ(service.http().get("/v1/trading/snapshot", trader).json()["bots"][0]["settings"], kValidSettings);
 }
 
 }  // namespace

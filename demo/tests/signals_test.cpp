@@ -2,6 +2,8 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "support/service_harness.h"
 #include "support/time_text.h"
@@ -89,6 +91,80 @@ TEST_F(SignalsTest, APausedBotEmitsNoNewSignals) {
       EXPECT_LE(unix_seconds_of(signal["time"]), paused_at) << signal;
     }
   }
+}
+
+class IssuedSignalsTest : public ::testing::Test {
+ protected:
+  HttpReply issue(const nlohmann::json& body) const { return service.http().post("/_test/signals", body); }
+  nlohmann::json signals() const { return service.http().get("/v1/trading/signals", token).json()["signals"]; }
+
+  ServiceHarness service{{.test_mode = true}};
+  std::string token = service.sign_in_as("viewer").access_token;
+};
+
+TEST_F(IssuedSignalsTest, AnIssuedSignalIsListedNewestWithTheAskedSideForTenMinutes) {
+  // With every bot paused only the issued signals are new, and the list's limit of 50 is not reached.
+  const std::string trader = service.sign_in_as("trader").access_token;
+  for (const char* bot : {"v2", "trend-rider"}) {
+    ASSERT_EQ(
+        service.http().post(std::string("/v1/trading/bots/") + bot + "/status", {{"running", false}}, trader).status,
+        200);
+  }
+  const HttpReply sell = issue({{"botId", "mean-revert"}, {"side", "SELL"}});
+  ASSERT_EQ(sell.status, 201) << sell.body;
+  const nlohmann::json sold = sell.json();
+  EXPECT_EQ(sold["botName"], "Mean Reversion");
+  EXPECT_EQ(sold["symbol"], "AAPL");
+  EXPECT_EQ(unix_seconds_of(sold["time"]), service.now());
+  EXPECT_GT(sold["stopLoss"].get<double>(), sold["price"].get<double>());
+  EXPECT_LT(sold["takeProfit"].get<double>(), sold["price"].get<double>());
+  EXPECT_EQ(signals()[0], sold);
+
+  service.clock().advance(5);
+  const nlohmann::json bought = issue({{"botId", "mean-revert"}, {"side", "BUY"}, {"symbol", "NVDA"}}).json();
+  EXPECT_NE(bought["id"], sold["id"]);
+  EXPECT_EQ(bought["symbol"], "NVDA");
+  EXPECT_LT(bought["stopLoss"].get<double>(), bought["price"].get<double>());
+  EXPECT_GT(bought["takeProfit"].get<double>(), bought["price"].get<double>());
+
+  auto issued_ids = [&] {
+    std::vector<std::string> ids;
+    for (const nlohmann::json& signal : signals()) {
+      if (signal["botId"] == "mean-revert") ids.push_back(signal["id"].get<std::string>());
+    }
+    return ids;
+  };
+  EXPECT_EQ(issued_ids(), (std::vector<std::string>{bought["id"], sold["id"]}));
+  service.clock().advance(596);
+  EXPECT_EQ(issued_ids(), (std::vector<std::string>{bought["id"]}));
+}
+
+TEST_F(IssuedSignalsTest, RequestsNamingNoBotSideOrSymbolOfItAreRefused) {
+  const struct {
+    nlohmann::json body;
+    int status;
+    std::string error;
+  } cases[] = {
+      {{{"botId", "v3"}, {"side", "BUY"}}, 404, "Unknown trading bot"},
+      {{{"side", "BUY"}}, 404, "Unknown trading bot"},
+      {{{"botId", "v2"}, {"side", "buy"}}, 422, "side must be BUY or SELL"},
+      {{{"botId", "v2"}}, 422, "side must be BUY or SELL"},
+      {{{"botId", "v2"}, {"side", "SELL"}, {"symbol", "AAPL"}}, 404, "Momentum v2 does not trade AAPL"},
+      {{{"botId", "v2"}, {"side", "SELL"}, {"symbol", 5}}, 422, "symbol must be text"},
+      {nlohmann::json::array(), 400, "The request body must be a JSON object"},
+  };
+  for (const auto& [body, status, error] : cases) {
+    const HttpReply reply = issue(body);
+    EXPECT_EQ(reply.status, status) << body;
+    EXPECT_EQ(reply.error_text(), error) << body;
+  }
+  for (const nlohmann::json& signal : signals())
+    EXPECT_EQ(signal["id"].get<std::string>().find("issued"), std::string::npos);
+}
+
+TEST(IssuedSignals, CannotBeIssuedWithoutTestMode) {
+  ServiceHarness service;
+  EXPECT_EQ(service.http().post("/_test/signals", {{"botId", "v2"}, {"side", "BUY"}}).status, 404);
 }
 
 TEST(SignalsDeterminism, SameSeedAndTimeGiveTheSameSignals) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
+#include <vector>
 
 #include "new_york_time.h"
 #include "support/service_harness.h"
@@ -311,6 +313,70 @@ TEST_F(TradingDataTest, ChartRequestsAreChecked) {
     const HttpReply reply = service.http().get(path, token);
     EXPECT_EQ(reply.status, status) << path;
     EXPECT_EQ(reply.error_text(), error) << path;
+  }
+}
+
+// The figures of a period as the client would count them from the period's trade list.
+struct CountedPeriod {
+  int exits = 0;
+  int wins = 0;
+  double profit = 0.0;
+};
+
+CountedPeriod count_exits(const nlohmann::json& trades) {
+  CountedPeriod counted;
+  for (const nlohmann::json& trade : trades) {
+    if (!trade["intent"].get<std::string>().starts_with("exit_")) continue;
+    ++counted.exits;
+    counted.wins += trade["pnl"].get<double>() > 0 ? 1 : 0;
+    counted.profit += trade["pnl"].get<double>();
+  }
+  return counted;
+}
+
+TEST(TradingDataConsistency, PerformanceAndMarketDateAgreeWithTheTradesOfEachPeriod) {
+  ServiceHarness service;
+  // In the session, half an hour after New York midnight, and two days later.
+  for (const std::int64_t offset : {0, 13 * 3600, 61 * 3600}) {
+    service.clock().advance(offset - (service.now() - kTestStart));
+    const std::int64_t now = service.now();
+    SCOPED_TRACE(format_utc_time(now));
+    const std::string token = service.sign_in_as("viewer").access_token;
+    const nlohmann::json snapshot = service.http().get("/v1/trading/snapshot", token).json();
+    EXPECT_EQ(snapshot["marketDate"], format_date(new_york_date(now)));
+
+    const std::map<std::string, std::int64_t> period_start{{"day", new_york_midnight(new_york_date(now))},
+                                                           {"week", now - 7 * 86400}};
+    for (const nlohmann::json& bot : snapshot["bots"]) {
+      SCOPED_TRACE(bot["id"].dump());
+      for (const auto& [period, start] : period_start) {
+        SCOPED_TRACE(period);
+        const nlohmann::json& trades = bot["tradesByPeriod"][period];
+        for (std::size_t i = 0; i < trades.size(); ++i) {
+          const std::int64_t time = unix_seconds_of(trades[i]["time"]);
+          EXPECT_GE(time, start);
+          EXPECT_LE(time, now);
+          if (i > 0) EXPECT_LE(time, unix_seconds_of(trades[i - 1]["time"]));
+        }
+        const CountedPeriod counted = count_exits(trades);
+        const nlohmann::json& performance = bot["performance"][period];
+        EXPECT_EQ(performance["tradeCount"], counted.exits);
+        EXPECT_NEAR(performance["profit"].get<double>(), counted.profit, 0.005);
+        EXPECT_NEAR(performance["winRate"].get<double>(),
+                    counted.exits == 0 ? 0.0 : 100.0 * counted.wins / counted.exits, 0.05);
+      }
+
+      const nlohmann::json& week = bot["tradesByPeriod"]["week"];
+      std::set<std::int64_t> week_ids;
+      for (const nlohmann::json& trade : week) week_ids.insert(trade["id"].get<std::int64_t>());
+      for (const nlohmann::json& trade : bot["tradesByPeriod"]["day"])
+        EXPECT_TRUE(week_ids.contains(trade["id"].get<std::int64_t>()));
+      const std::size_t recent = std::min<std::size_t>(week.size(), 40);
+      EXPECT_EQ(bot["trades"], nlohmann::json(std::vector<nlohmann::json>(week.begin(), week.begin() + recent)));
+      if (bot["performance"].contains("allTime")) {
+        EXPECT_GE(bot["performance"]["allTime"]["tradeCount"], bot["performance"]["week"]["tradeCount"]);
+      }
+    }
   }
 }
 
