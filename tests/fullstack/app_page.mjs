@@ -218,3 +218,15 @@ const READ_CHART = `
  * whether it shows the zones as on, or null) }`.
  */
 export const readChart = (session) => session.execute(READ_CHART);
+
+/** The settings view's update block: `{ message, progress (the bar's value, or null without a bar), version }`, or null. */
+export const readUpdateBlock = (session) =>
+  session.execute(`
+    const block = document.querySelector('.update-settings');
+    if (block === null) return null;
+    const bar = block.querySelector('[role=progressbar]');
+    return {
+      message: block.querySelector('.update-settings__message').textContent.trim(),
+      progress: bar === null ? null : Number(bar.getAttribute('aria-valuenow')),
+      version: block.querySelector('.update-settings__version').textContent.trim(),
+    };`);

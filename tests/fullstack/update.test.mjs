@@ -7,8 +7,8 @@ import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { waitFor } from '../support/wait.mjs';
-import { dashboardShown, readView, signIn } from './app_page.mjs';
-import { stackArguments, startStack, waitUntil } from './stack.mjs';
+import { clickOn, dashboardShown, pressButton, readUpdateBlock, readView, saveSettledScreenshot, signIn } from './app_page.mjs';
+import { pathsOf, stackArguments, startStack, waitUntil } from './stack.mjs';
 
 const { binary, serviceBinary, port, certificateFolder, screenshotFolder } = stackArguments(process.argv.slice(2), 'update.test.mjs');
 const [releases, nextVersion] = process.argv.slice(7);
@@ -65,31 +65,37 @@ describe('updating itself from the signed feed', { timeout: 600_000 }, () => {
     await stack?.stop();
   });
 
-  it('refuses a package that is not the signed one and leaves the program whole', async () => {
+  /** Signs in when the start shows the sign-in form, then opens the settings view at its update block. */
+  async function openSettings() {
+    const view = await waitUntil('the sign-in form or the dashboard', () => readView(session), (shown) => shown.signInForm !== null || shown.phase === 'ready', { timeoutMs: 30_000 });
+    if (view.signInForm !== null) await signIn(session, TRADER);
+    await waitFor('the dashboard', () => dashboardShown(session), { timeoutMs: 30_000 });
+    await pressButton(session, 'Settings');
+    return waitUntil('the newer release offered', () => readUpdateBlock(session), (block) => block?.message === `Version ${nextVersion} is available`, { timeoutMs: 30_000 });
+  }
+
+  it('refuses a package that is not the signed one, says so, and leaves the program whole', async () => {
     writeFileSync(PACKAGE, Buffer.concat([release.subarray(0, 4096), Buffer.from([release[4096] ^ 0x01]), release.subarray(4097)]));
     try {
       await startApp();
-      const found = await invoke('updater:check', { timeout: CHECK_TIME_LIMIT_MS });
-      assert.equal(found.ok, true);
-      assert.equal(found.value.version, nextVersion);
-      const installing = await invoke('updater:download_and_install', { version: nextVersion });
-      assert.equal(installing.ok, false);
-      assert.match(installing.reason, /refused/);
+      assert.equal((await openSettings()).version, 'v0.2.8');
+      await pressButton(session, 'Update');
+      await waitUntil('the failure', () => readUpdateBlock(session), (block) => block.message === 'The update could not be installed', { timeoutMs: 30_000 });
+      await saveSettledScreenshot(session, join(screenshotFolder, 'update-refused.png'));
     } finally {
       writeFileSync(PACKAGE, release);
     }
     assert.ok(readFileSync(installed).equals(original), 'the installed program is unchanged');
     assert.deepEqual(installationFiles(), ['quarrow']);
-    assert.equal(await version(), '0.2.8');
     await stack.endApp();
   });
 
   it('a program ended during the download stays whole and starts again', async () => {
     await service.reset();
-    await service.setFault({ path: PACKAGE_PATH, delayMs: 60_000, times: 1 });
     await startApp();
-    assert.equal((await invoke('updater:check', { timeout: CHECK_TIME_LIMIT_MS })).ok, true);
-    await session.execute(`window.quarrowHost.invoke('updater:download_and_install', { version: '${nextVersion}' }).catch(() => {}); return true;`);
+    await openSettings();
+    await service.setFault({ path: PACKAGE_PATH, delayMs: 60_000, times: 1 });
+    await pressButton(session, 'Update');
     await waitUntil(`the service to hold ${PACKAGE_PATH}`, () => service.requests(), (log) => log.held.includes(PACKAGE_PATH));
 
     for (const pid of stack.appPids()) process.kill(pid, 'SIGKILL');
@@ -104,33 +110,52 @@ describe('updating itself from the signed feed', { timeout: 600_000 }, () => {
     await stack.endApp();
   });
 
-  it('installs the newer release over itself and restarts into it with the session kept', async () => {
+  it('switching automatic updates on installs the newer release with its progress shown and restarts into it', async () => {
     await service.reset();
     await startApp();
-    await waitUntil('the sign-in form', () => readView(session), (view) => view.signInForm !== null);
-    await signIn(session, TRADER);
-    await waitFor('the dashboard', () => dashboardShown(session), { timeoutMs: 30_000 });
+    await openSettings();
+    // A slow download, so that the bar is seen between its ends.
+    await service.setFault({ path: PACKAGE_PATH, paceMs: 250, times: 1 });
+    const [before] = stack.appPids();
+    await clickOn(session, 'button[role=switch][aria-label="Automatically install updates when Quarrow opens"]', 'auto-update switch');
 
-    assert.equal((await invoke('updater:check', { timeout: CHECK_TIME_LIMIT_MS })).value.version, nextVersion);
-    assert.deepEqual(await invoke('updater:download_and_install', { version: nextVersion }), { ok: true, value: null });
+    // Read until the page goes with the program it belongs to.
+    const seen = [];
+    for (;;) {
+      const block = await readUpdateBlock(session).catch(() => undefined);
+      if (block === undefined) break;
+      if (block !== null) seen.push(block);
+    }
+    const progress = seen.map((block) => block.progress).filter((value) => value !== null);
+    assert.ok(progress.some((value) => value > 0 && value < 100), `progress seen: ${JSON.stringify(progress)}`);
+    assert.deepEqual(progress, [...progress].sort((a, b) => a - b), 'the bar only grows');
+    assert.ok(seen.some((block) => block.message === `Downloading Quarrow ${nextVersion}`));
     assert.ok(readFileSync(installed).equals(release), 'the installed program is the release');
     assert.deepEqual(installationFiles(), ['quarrow']);
 
-    const [before] = stack.appPids();
-    await session.execute("window.quarrowHost.invoke('process:restart'); return true;").catch(() => {});
     const restarted = await waitFor('the restarted program alone', () => {
       const pids = stack.appPids();
       return pids.length === 1 && pids[0] !== before && pids[0];
     }, { timeoutMs: 20_000 });
     await stack.session.delete().catch(() => {});
     stack.session = null;
-    // The restarted program is not under the driver's control: end it and start it under control.
+    // The restarted program restores the session (a second refresh since this test's start) and
+    // then loads the dashboard; by then the rotated token is stored.
+    await waitUntil('the restarted program to restore the session', () => service.requests(), (log) => {
+      const refreshed = pathsOf(log, '/v1/auth/refresh').filter((request) => request.status === 200);
+      return refreshed.length === 2 && pathsOf(log, '/v1/trading/snapshot').some((request) => request.sequence > refreshed[1].sequence);
+    }, { timeoutMs: 30_000 });
+    // It is not under the driver's control: end it and start it under control.
     process.kill(restarted, 'SIGTERM');
     await waitFor('the restarted program to end', () => !stack.appRunning());
 
     await startApp();
     assert.equal(await version(), nextVersion);
     await waitFor('the restored dashboard', () => dashboardShown(session), { timeoutMs: 30_000 });
+    await pressButton(session, 'Settings');
+    const current = await waitUntil('the settings of the new version', () => readUpdateBlock(session), (block) => block?.version === `v${nextVersion}`);
+    assert.equal(current.message, `Version ${nextVersion} is up to date`);
+    await saveSettledScreenshot(session, join(screenshotFolder, 'update-done.png'));
     await stack.endApp();
   });
 });
