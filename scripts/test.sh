@@ -14,11 +14,12 @@ cmake --preset test
 cmake --build --preset test
 ctest --preset test
 
-# The host suite under AddressSanitizer + UndefinedBehaviorSanitizer, then ThreadSanitizer.
+# Under AddressSanitizer + UndefinedBehaviorSanitizer, then ThreadSanitizer: the host suite, and the
+# whole app closing its window with work in flight.
 for preset in asan tsan; do
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" --target quarrow_host_tests
-  ctest --preset "$preset" -L host
+  cmake --build --preset "$preset" --target quarrow_host_tests quarrow quarrow-demo-service
+  ctest --preset "$preset" -L '^(host|fullstack-shutdown)$'
 done
 
 # The interface: unit tests, then the built page in Chromium.

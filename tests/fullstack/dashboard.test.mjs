@@ -31,8 +31,8 @@ const VIEWER = { email: 'viewer@demo.quarrow.test', password: 'demo-viewer-passw
 const WORKSPACE = 'Momentum v2 workspace';
 // The page polls the snapshot every 30 s; a change of the service shows within one round.
 const SNAPSHOT_ROUND_MS = 30_000;
-// A running demo bot emits a signal every 9-17 s.
-const SIGNAL_WAIT_MS = 40_000;
+// The page asks for signals every 3 s.
+const SIGNAL_WAIT_MS = 15_000;
 
 describe('the dashboard against the demo service', { timeout: 420_000 }, () => {
   let stack;
@@ -191,15 +191,19 @@ describe('the dashboard against the demo service', { timeout: 420_000 }, () => {
     await dashboard('the editor to close', (view) => !view.editor);
   });
 
-  it('shows a notice for a new signal once the bot\'s signals are switched on', async () => {
+  it('shows a notice for a signal issued after the bot\'s signals are switched on', async () => {
     await openBotActions();
     await clickOn(session, '.bot-action[role=menuitemcheckbox]', 'signals switch');
     await waitFor('the signals switch to be on', () =>
       session.execute(`return document.querySelector('.bot-action[role=menuitemcheckbox]')?.getAttribute('aria-checked') === 'true';`));
     // Closes the menu, as a click elsewhere does.
     await clickOn(session, '.stats-strip', 'statistics strip');
-    const noticed = await dashboard('a signal notice', (view) => view.notices.length > 0, SIGNAL_WAIT_MS);
-    assert.match(noticed.notices[0], /Momentum v2/);
+    // The first round after switching on only learns what is there already.
+    await service.reset();
+    await waitUntil('a round of signals', () => service.requests(), (log) => pathsOf(log, '/v1/trading/signals').length > 0);
+    const issued = await service.issueSignal({ botId: 'v2', side: 'SELL', symbol: 'NQ=F' });
+    const noticed = await dashboard('the notice of the issued signal', (view) => view.notices.some((notice) => notice.includes(`SELL ${issued.symbol}`)), SIGNAL_WAIT_MS);
+    assert.ok(noticed.notices.some((notice) => notice.includes('Momentum v2 signal')), JSON.stringify(noticed.notices));
     await saveSettledScreenshot(session, join(screenshotFolder, 'dashboard-signal.png'));
   });
 

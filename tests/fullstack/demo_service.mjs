@@ -74,6 +74,8 @@ export async function startDemoService(executable, { port, certificateFolder, ac
     requests: () => control('GET', '/_test/requests'),
     /** Empties the request log and removes every fault rule. */
     reset: () => control('POST', '/_test/reset'),
+    /** Issues one signal of `botId` now: `{ botId, side, symbol? }`; answers the signal. */
+    issueSignal: (signal) => control('POST', '/_test/signals', signal),
     /** Sets the fault rule for `rule.path` (see demo/README.md). */
     setFault: (rule) => control('POST', '/_test/faults', rule),
     async stop() {
