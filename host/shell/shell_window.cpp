@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/thread_sanitizer.h"
 #include "base/version.h"
 #include "bridge/app_origin.h"
 #include "bridge/asset_store.h"
@@ -38,16 +39,22 @@ constexpr std::chrono::seconds kExitGrace{3};
 
 // Delivers `mailbox` from the default main context, which keeps it alive until then.
 void schedule_delivery(std::shared_ptr<MainThreadMailbox> mailbox) {
+  auto* held = new std::shared_ptr<MainThreadMailbox>(std::move(mailbox));
+  hand_over_to_another_thread(held);
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
   g_source_set_callback(
       source,
       [](gpointer data) -> gboolean {
+        handed_over_from_another_thread(data);
         (*static_cast<std::shared_ptr<MainThreadMailbox>*>(data))->deliver();
         return G_SOURCE_REMOVE;
       },
-      new std::shared_ptr<MainThreadMailbox>(std::move(mailbox)),
-      [](gpointer data) { delete static_cast<std::shared_ptr<MainThreadMailbox>*>(data); });
+      held,
+      [](gpointer data) {
+        handed_over_from_another_thread(data);
+        delete static_cast<std::shared_ptr<MainThreadMailbox>*>(data);
+      });
   // Attaching only queues the source: it never runs on the posting thread, even once no thread
   // owns the context any more.
   g_source_attach(source, nullptr);
