@@ -230,3 +230,11 @@ export const readUpdateBlock = (session) =>
       progress: bar === null ? null : Number(bar.getAttribute('aria-valuenow')),
       version: block.querySelector('.update-settings__version').textContent.trim(),
     };`);
+
+/** In the form's registration mode, types the four fields over whatever they held and submits. */
+export async function register(session, { displayName, email, inviteCode, password }) {
+  for (const [label, text] of [['Display name', displayName], ['Email', email], ['Invitation code', inviteCode], ['Password', password]]) {
+    await typeOver(session, await find(session, fieldLabelled(label), `${label} field`), text);
+  }
+  await click(session, await find(session, `${SIGN_IN_FORM}//button[@type='submit']`, 'submit button'));
+}
