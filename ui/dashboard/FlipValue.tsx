@@ -1,10 +1,14 @@
 import { AnimatePresence, motion } from 'motion/react-sync';
+import { memo } from 'react';
 import { STANDARD_EASE } from '../styles/motion';
 
 const ROLL = { duration: 0.42, ease: STANDARD_EASE };
 
-/** One line of text that rolls up and out when it changes while the new text rolls in from below. */
-export function FlipValue({ text, className = '' }: { text: string; className?: string }) {
+/**
+ * One line of text that rolls up and out when it changes while the new text rolls in from below. Rendered
+ * again only when its text or class changes: the rolling presence measures the page on every render.
+ */
+export const FlipValue = memo(function FlipValue({ text, className = '' }: { text: string; className?: string }) {
   return (
     <span className={`flip-value ${className}`.trim()} aria-live="polite">
       <AnimatePresence mode="popLayout" initial>
@@ -21,4 +25,4 @@ export function FlipValue({ text, className = '' }: { text: string; className?: 
       </AnimatePresence>
     </span>
   );
-}
+});
