@@ -1,5 +1,5 @@
 import { AnimatePresence, motion } from 'motion/react-sync';
-import { useState, type ReactNode } from 'react';
+import { memo, useCallback, useRef, useState, type ReactNode } from 'react';
 import { CandlestickChart } from '../chart/CandlestickChart';
 import type { ChartPreferences } from '../chart/chartPreferences';
 import type { Timers } from '../common/delay';
@@ -45,13 +45,13 @@ function dayCaption(marketDate: string): string {
   return day === null ? 'US session' : `${day} ET`;
 }
 
-/** One bot: run state, period figures, the chart of one of its symbols and its trades. */
-export function BotWorkspace(props: BotWorkspaceProps) {
+/** One bot: run state, period figures, the chart of one of its symbols and its trades. Skips shell renders that change none of its props. */
+export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps) {
   const { bot, canControl, chartPreferences, marketDate, period, bridge, timers, now } = props;
   const [symbol, setSymbol] = useState(() => bot.symbols[0] ?? '');
   const [timeframe, setTimeframe] = useState<Timeframe>('1m');
   const [focus, setFocus] = useState<FocusRequest | null>(null);
-  const [focusCounter, setFocusCounter] = useState(0);
+  const focusCounter = useRef(0);
   const [busy, setBusy] = useState(false);
   const [allTradesOpen, setAllTradesOpen] = useState(false);
 
@@ -68,12 +68,12 @@ export function BotWorkspace(props: BotWorkspaceProps) {
   const toggle = toggleLook(bot.status, canControl, busy);
   const profitClass = signClass(performance.profit);
 
-  const focusOn = (trade: TradeRecord) => {
-    const token = focusCounter + 1;
-    setFocusCounter(token);
+  // One handler for the workspace's life, so that unchanged trade rows skip a refresh.
+  const focusOn = useCallback((trade: TradeRecord) => {
+    focusCounter.current += 1;
     setSymbol(trade.symbol);
-    setFocus({ trade, token });
-  };
+    setFocus({ trade, token: focusCounter.current });
+  }, []);
 
   const runToggle = async () => {
     setBusy(true);
@@ -154,7 +154,8 @@ export function BotWorkspace(props: BotWorkspaceProps) {
           <div className="chart-panel__heading">
             <div className="chart-panel__title">
               <span className="live-source">
-                <span className="live-source__dot" aria-hidden="true" />
+                {/* A new element for each load: the pulse plays a few times after fresh data, then rests. */}
+                <span key={chart.loads} className="live-source__dot" aria-hidden="true" />
                 Server data
               </span>
               <strong className="chart-panel__symbol">{symbol}</strong>
@@ -271,7 +272,7 @@ export function BotWorkspace(props: BotWorkspaceProps) {
       </AnimatePresence>
     </motion.section>
   );
-}
+});
 
 function TradeColumns() {
   return (

@@ -1,4 +1,5 @@
 import { motion } from 'motion/react-sync';
+import { memo } from 'react';
 import type { Section } from './shellRules';
 
 interface RailItem {
@@ -35,8 +36,11 @@ const ITEMS: readonly RailItem[] = [
 
 const HIGHLIGHT_SPRING = { type: 'spring', stiffness: 420, damping: 34, mass: 0.7 } as const;
 
-/** The floating navigation rail: mark, three sections with a sliding highlight, and the foot label. */
-export function Rail({ section, onPress }: { section: Section; onPress(section: Section): void }) {
+/**
+ * The floating navigation rail: mark, three sections with a sliding highlight, and the foot label. Rendered
+ * again only when the section changes: the shared highlight measures the page on every render.
+ */
+export const Rail = memo(function Rail({ section, onPress }: { section: Section; onPress(section: Section): void }) {
   return (
     <motion.nav
       className="dashboard-rail"
@@ -76,4 +80,4 @@ export function Rail({ section, onPress }: { section: Section; onPress(section: 
       </span>
     </motion.nav>
   );
-}
+});

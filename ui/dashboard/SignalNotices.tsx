@@ -1,12 +1,21 @@
 import { AnimatePresence, motion } from 'motion/react-sync';
 import type { TradeSignal } from '../common/hostRecords';
+import { memo } from 'react';
 import { STANDARD_EASE } from '../styles/motion';
 import { signalNoticeLines, signalSideClass } from './signalRules';
 
 const CARD_TRANSITION = { duration: 0.25, ease: STANDARD_EASE };
 
-/** The stack of signal notices at the bottom right, newest at the bottom. */
-export function SignalNotices({ notices, locale, onDismiss }: { notices: readonly TradeSignal[]; locale: string | undefined; onDismiss(id: TradeSignal['id']): void }) {
+/** The stack of signal notices at the bottom right, newest at the bottom; its layout animation measures the cards on every render, so it renders only when its props change. */
+export const SignalNotices = memo(function SignalNotices({
+  notices,
+  locale,
+  onDismiss,
+}: {
+  notices: readonly TradeSignal[];
+  locale: string | undefined;
+  onDismiss(id: TradeSignal['id']): void;
+}) {
   return (
     <div className="signal-stack" aria-live="assertive">
       <AnimatePresence initial={false}>
@@ -39,4 +48,4 @@ export function SignalNotices({ notices, locale, onDismiss }: { notices: readonl
       </AnimatePresence>
     </div>
   );
-}
+});

@@ -1,8 +1,20 @@
+import { memo } from 'react';
 import type { TradeRecord } from '../common/hostRecords';
 import { formatEtDay, formatEtTime, formatTradePrice, parseTime, tradeResult } from './format';
 
-/** A trade as a button that frames it on the chart; `showReason` gives the full list's row with time and reason columns. */
-export function TradeRow({ trade, onFocus, showReason = false }: { trade: TradeRecord; onFocus(trade: TradeRecord): void; showReason?: boolean }) {
+/**
+ * A trade as a button that frames it on the chart; `showReason` gives the full list's row with time and
+ * reason columns. Rendered again only when its trade object or handler changes.
+ */
+export const TradeRow = memo(function TradeRow({
+  trade,
+  onFocus,
+  showReason = false,
+}: {
+  trade: TradeRecord;
+  onFocus(trade: TradeRecord): void;
+  showReason?: boolean;
+}) {
   const time = parseTime(trade.time);
   const result = tradeResult(trade.pnl);
   const buy = trade.side === 'BUY';
@@ -23,7 +35,7 @@ export function TradeRow({ trade, onFocus, showReason = false }: { trade: TradeR
       <span className={`trade-row__result ${result.className}`}>{result.text}</span>
     </button>
   );
-}
+});
 
 /** A list key for a trade: its id where it has one, else its place. */
 export function tradeKey(trade: TradeRecord, index: number): string {

@@ -87,6 +87,32 @@ describe('the snapshot poll', () => {
     store.stop();
   });
 
+  it('keeps unchanged bots from the held snapshot and stays silent when an answer changes nothing', async () => {
+    const { host, store } = setup();
+    const heard = vi.fn();
+    store.subscribe(heard);
+    store.start();
+    host.last('get_trading_snapshot').resolve(SNAPSHOT);
+    await flush();
+    const held = store.getState().snapshot;
+    expect(heard).toHaveBeenCalledTimes(1);
+
+    await vi.advanceTimersByTimeAsync(30_000);
+    host.last('get_trading_snapshot').resolve(structuredClone(SNAPSHOT));
+    await flush();
+    expect(store.getState().snapshot).toBe(held);
+    expect(heard).toHaveBeenCalledTimes(1);
+
+    await vi.advanceTimersByTimeAsync(30_000);
+    host.last('get_trading_snapshot').resolve({ ...structuredClone(SNAPSHOT), bots: [bot('m1'), bot('v2', { status: 'Live' })] });
+    await flush();
+    const [m1, v2] = store.getState().snapshot?.bots ?? [];
+    expect(heard).toHaveBeenCalledTimes(2);
+    expect(m1).toBe(held?.bots?.[0]);
+    expect(v2).toMatchObject({ id: 'v2', status: 'Live' });
+    store.stop();
+  });
+
   it('stops at sign-out; answers arriving later change nothing', async () => {
     const { host, store } = setup();
     store.start();

@@ -4,6 +4,7 @@ import type { Timers } from '../common/delay';
 import type { HostBridge } from '../common/hostBridge';
 import type { AuthUser, BotSettings, TradeSignal, TradingSnapshot } from '../common/hostRecords';
 import { startPolling } from '../common/polling';
+import { shareUnchanged } from '../common/shareUnchanged';
 import { failureText } from '../shell/failureText';
 import {
   PERIOD_KEY,
@@ -257,7 +258,9 @@ export class DashboardStore {
   private takeSnapshotAnswer(answer: { snapshot: TradingSnapshot } | { failure: unknown }): void {
     if (!this.alive) return;
     if ('snapshot' in answer) {
-      this.update({ snapshot: answer.snapshot, error: null });
+      // Unchanged bots and trades keep their objects, so that their views skip the refresh.
+      const snapshot = shareUnchanged(this.state.snapshot, answer.snapshot);
+      if (snapshot !== this.state.snapshot || this.state.error !== null) this.update({ snapshot, error: null });
     } else {
       this.update({ error: failureText(answer.failure, SNAPSHOT_FAILURE_FALLBACK) });
     }

@@ -12,6 +12,8 @@ interface Note {
   start: number;
   stop: number;
   through: GainNode | null;
+  /** Plays the end of the note, as the output does at its stop time. */
+  end(): void;
 }
 
 /** Records every note a tone schedules and the gain it goes through. */
@@ -23,12 +25,16 @@ class FakeContext implements ToneContext {
   resume = vi.fn(async () => {
     this.state = 'running';
   });
+  suspend = vi.fn(async () => {
+    this.state = 'suspended';
+  });
 
   createOscillator() {
-    const note: Note = { frequency: 0, type: '', start: NaN, stop: NaN, through: null };
+    const note: Note = { frequency: 0, type: '', start: NaN, stop: NaN, through: null, end: () => oscillator.onended?.() };
     this.notes.push(note);
     const oscillator = {
       type: '',
+      onended: null as (() => void) | null,
       frequency: { value: 0 },
       connect: (target: unknown) => {
         note.through = (target as { node: GainNode }).node;
@@ -97,6 +103,25 @@ describe('the signal tone', () => {
     audio.playSignalTone('BUY');
     expect(create).toHaveBeenCalledTimes(1);
     expect(context.resume).toHaveBeenCalledTimes(1);
+  });
+
+  it('suspends the output once the last sounding note has ended, and resumes it for the next tone', () => {
+    const context = new FakeContext();
+    const audio = createSignalAudio(() => context);
+    audio.playSignalTone('BUY');
+    audio.playSignalTone('SELL');
+    const [first, second, third, fourth] = context.notes;
+    first!.end();
+    second!.end();
+    third!.end();
+    expect(context.suspend).not.toHaveBeenCalled();
+    fourth!.end();
+    expect(context.suspend).toHaveBeenCalledTimes(1);
+
+    audio.playSignalTone('BUY');
+    expect(context.resume).toHaveBeenCalledTimes(1);
+    context.notes.slice(4).forEach((note) => note.end());
+    expect(context.suspend).toHaveBeenCalledTimes(2);
   });
 
   it.each([

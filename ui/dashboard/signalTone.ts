@@ -1,4 +1,7 @@
-/** The two-note tone of a signal through one shared sound output, created on the first switch-on click. */
+/**
+ * The two-note tone of a signal through one shared sound output, created on the first switch-on click.
+ * The output is suspended whenever no note sounds: a running output costs processor time even in silence.
+ */
 
 /** The parts of Web Audio the tone uses. */
 export interface ToneContext {
@@ -6,6 +9,7 @@ export interface ToneContext {
   readonly state: string;
   readonly destination: unknown;
   resume(): Promise<void>;
+  suspend(): Promise<void>;
   createOscillator(): ToneOscillator;
   createGain(): ToneGain;
 }
@@ -16,6 +20,8 @@ export interface ToneOscillator {
   connect(target: unknown): unknown;
   start(when: number): void;
   stop(when: number): void;
+  /** Called once the note has stopped. */
+  onended: (() => void) | null;
 }
 
 export interface ToneGain {
@@ -50,6 +56,7 @@ export function pageAudioContext(): ToneContext | null {
 export function createSignalAudio(createContext: () => ToneContext | null): SignalAudio {
   let context: ToneContext | null = null;
   let refused = false;
+  let sounding = 0;
 
   const prepareAudio = (): ToneContext | null => {
     if (context === null && !refused) {
@@ -82,6 +89,11 @@ export function createSignalAudio(createContext: () => ToneContext | null): Sign
       gain.gain.exponentialRampToValueAtTime(QUIET, start + RELEASE_S);
       oscillator.connect(gain);
       gain.connect(output.destination);
+      oscillator.onended = () => {
+        sounding -= 1;
+        if (sounding === 0) output.suspend().catch(() => undefined);
+      };
+      sounding += 1;
       oscillator.start(start);
       oscillator.stop(start + STOP_S);
     });

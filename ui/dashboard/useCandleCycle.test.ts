@@ -32,18 +32,23 @@ describe('the chart data of a cycle', () => {
   it('starts from the snapshot bars, takes a load, and keeps it when a later load fails', async () => {
     const host = new TradingHost();
     const { result } = renderCycle(host);
-    expect(result.current).toMatchObject({ candles: SNAPSHOT_BARS, trades: [], loading: true, failed: false, sourceInterval: '1m' });
+    expect(result.current).toMatchObject({ candles: SNAPSHOT_BARS, trades: [], loading: true, failed: false, sourceInterval: '1m', loads: 0 });
 
     await flush();
     host.last('get_trading_candles').resolve({ candles: [bar(5)], trades: [trade('2025-03-10T14:05:00Z')], sourceInterval: '5s' });
     await flush();
-    expect(result.current).toMatchObject({ candles: [bar(5)], loading: false, failed: false, sourceInterval: '5s' });
+    expect(result.current).toMatchObject({ candles: [bar(5)], loading: false, failed: false, sourceInterval: '5s', loads: 1 });
 
     await act(() => vi.advanceTimersByTimeAsync(30_000));
     host.last('get_trading_candles').reject('Could not load chart data');
     await flush();
-    expect(result.current).toMatchObject({ candles: [bar(5)], loading: false, failed: true, sourceInterval: '5s' });
+    expect(result.current).toMatchObject({ candles: [bar(5)], loading: false, failed: true, sourceInterval: '5s', loads: 1 });
     expect(result.current.trades).toHaveLength(1);
+
+    await act(() => vi.advanceTimersByTimeAsync(30_000));
+    host.last('get_trading_candles').resolve({ candles: [bar(6)], trades: [], sourceInterval: '5s' });
+    await flush();
+    expect(result.current).toMatchObject({ candles: [bar(6)], failed: false, loads: 2 });
   });
 
   it('a new timeframe starts empty and loading, keeps the source interval, and ignores the old cycle', async () => {

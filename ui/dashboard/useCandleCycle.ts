@@ -11,6 +11,8 @@ export interface ChartState {
   /** Whether the last load failed; its message is not shown. */
   failed: boolean;
   sourceInterval: string;
+  /** Successful loads so far, across cycles: a new value means fresh data arrived. */
+  loads: number;
 }
 
 /**
@@ -30,6 +32,7 @@ export function useCandleCycle(
     loading: true,
     failed: false,
     sourceInterval: interval,
+    loads: 0,
   }));
   const { botId, symbol, timeframe, focusTime } = query;
 
@@ -44,6 +47,7 @@ export function useCandleCycle(
               loading: false,
               failed: false,
               sourceInterval: answer.value.sourceInterval ?? previous.sourceInterval,
+              loads: previous.loads + 1,
             }
           : { ...previous, loading: false, failed: true },
       );

@@ -1,0 +1,63 @@
+import { describe, expect, it } from 'vitest';
+import { shareUnchanged } from './shareUnchanged';
+
+const trade = (id: number, pnl: number | null = null) => ({ id, symbol: 'ES=F', side: 'BUY', pnl, time: `2025-03-10T14:0${id}:00Z` });
+
+describe('sharing what an answer did not change', () => {
+  it('keeps the previous value whole when nothing changed', () => {
+    const previous = { bots: [{ id: 'v2', trades: [trade(1), trade(2)], settings: { capital: 5000 } }], marketDate: '2025-03-10' };
+    expect(shareUnchanged(previous, structuredClone(previous))).toBe(previous);
+  });
+
+  it('keeps unchanged records and builds new ones only along a change', () => {
+    const previous = { bots: [{ id: 'v2', trades: [trade(1), trade(2)] }, { id: 'gap-fade', trades: [trade(3)] }] };
+    const next = structuredClone(previous);
+    next.bots[0]!.trades.unshift(trade(4));
+    next.bots[0]!.trades[2]!.pnl = 12.5;
+
+    const shared = shareUnchanged(previous, next);
+    expect(shared).toEqual(next);
+    expect(shared).not.toBe(previous);
+    expect(shared.bots[1]).toBe(previous.bots[1]);
+    expect(shared.bots[0]!.trades[1]).toBe(previous.bots[0]!.trades[0]);
+    expect(shared.bots[0]!.trades[2]).not.toBe(previous.bots[0]!.trades[1]);
+  });
+
+  const ids = (...list: number[]) => list.map((id) => trade(id));
+  it.each([
+    ['one newer at the start and the oldest gone', [1, 2, 3, 4], [0, 1, 2, 3]],
+    ['the first gone', [1, 2, 3, 4], [2, 3, 4]],
+    ['one gone in the middle', [1, 2, 3, 4], [1, 2, 4]],
+    ['one added in the middle', [1, 2, 3], [1, 2, 9, 3]],
+    ['one replaced in the middle', [1, 2, 3], [1, 7, 3]],
+  ])('finds unchanged list items again with %s', (_case, before, after) => {
+    const previous = ids(...before);
+    const shared = shareUnchanged(previous, ids(...after));
+    expect(shared).toEqual(ids(...after));
+    shared.forEach((item, index) => {
+      const held = previous.find((old) => old.id === after[index]);
+      if (held !== undefined) expect(item).toBe(held);
+    });
+  });
+
+  it.each([
+    ['a key added', { a: 1 }, { a: 1, b: 2 }],
+    ['a key removed', { a: 1, b: 2 }, { a: 1 }],
+    ['a key renamed with the same value', { a: 1 }, { b: 1 }],
+    ['an array shortened', [1, 2, 3], [1, 2]],
+    ['an array grown', [1, 2], [1, 2, 3]],
+    ['a list reversed', [{ a: 1 }, { a: 2 }, { a: 3 }], [{ a: 3 }, { a: 2 }, { a: 1 }]],
+    ['an object that became an array', { 0: 1 }, [1]],
+    ['null that became an object', null, { a: 1 }],
+    ['a number that became a string', { a: 1 }, { a: '1' }],
+  ])('takes the new value on %s', (_case, previous, next) => {
+    const shared = shareUnchanged(previous, next);
+    expect(shared).toEqual(next);
+    expect(shared).not.toBe(previous);
+  });
+
+  it('takes the new value when there was none before', () => {
+    const next = { bots: [] };
+    expect(shareUnchanged(null, next)).toBe(next);
+  });
+});

@@ -1,0 +1,67 @@
+/**
+ * `next` with every part that equals the same part of `previous` replaced by the previous one, so
+ * that views comparing by reference skip what an answer did not change. Works on decoded JSON
+ * (plain objects, arrays and primitives); the result equals `next` in value. In lists, items that
+ * moved because others were added or removed before them are found again.
+ */
+export function shareUnchanged<T>(previous: unknown, next: T): T {
+  if (Object.is(previous, next)) return next;
+  if (Array.isArray(next)) return (Array.isArray(previous) ? shareList(previous, next) : next) as T;
+  if (!isPlainObject(next) || !isPlainObject(previous)) return next;
+  const keys = Object.keys(next);
+  let same = keys.length === Object.keys(previous).length;
+  const shared: Record<string, unknown> = {};
+  for (const key of keys) {
+    const kept = shareUnchanged(previous[key], next[key]);
+    if (kept !== previous[key] || !(key in previous)) same = false;
+    shared[key] = kept;
+  }
+  return (same ? previous : shared) as T;
+}
+
+/** How far ahead a list item is looked for among the previous items, past removed ones. */
+const SEARCH_AHEAD = 8;
+
+function shareList(previous: readonly unknown[], next: readonly unknown[]): readonly unknown[] {
+  let same = previous.length === next.length;
+  let cursor = 0;
+  const shared = next.map((item, index) => {
+    for (let at = cursor; at < Math.min(previous.length, cursor + SEARCH_AHEAD); at += 1) {
+      if (equalValues(previous[at], item)) {
+        if (at !== index) same = false;
+        cursor = at + 1;
+        return previous[at];
+      }
+    }
+    same = false;
+    // A new item before the held one leaves the cursor there; otherwise the held one was replaced.
+    if (cursor < previous.length && index + 1 < next.length && equalValues(previous[cursor], next[index + 1])) return item;
+    cursor += 1;
+    return shareUnchanged(previous[cursor - 1], item);
+  });
+  return same ? previous : shared;
+}
+
+function equalValues(a: unknown, b: unknown): boolean {
+  if (Object.is(a, b)) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a)) {
+    if (!Array.isArray(b) || a.length !== b.length) return false;
+    for (let index = 0; index < a.length; index += 1) if (!equalValues(a[index], b[index])) return false;
+    return true;
+  }
+  if (Array.isArray(b) || !isPlainObject(a) || !isPlainObject(b)) return false;
+  let count = 0;
+  for (const key in a) {
+    if (!Object.hasOwn(b, key) || !equalValues(a[key], b[key])) return false;
+    count += 1;
+  }
+  for (const key in b) if (Object.hasOwn(b, key)) count -= 1;
+  return count === 0;
+}
+
+function isPlainObject(value: unknown): value is Record<string, unknown> {
+  if (typeof value !== 'object' || value === null) return false;
+  const prototype = Object.getPrototypeOf(value);
+  return prototype === Object.prototype || prototype === null;
+}
