@@ -14,7 +14,7 @@ deb=${debs[0]}
 faults=0
 fault() { echo "FAULT: $*" >&2; faults=$((faults + 1)); }
 
-report=$(lintian --no-tag-display-limit "$deb" 2>&1 || true)
+report=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
 [[ -n $report ]] && echo "$report"
 grep -q '^E: ' <<<"$report" && fault "lintian reports errors"
 
@@ -24,7 +24,9 @@ expected=(
   "./usr/share/applications/$app_id.desktop"
   "./usr/share/metainfo/$app_id.metainfo.xml"
   "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+  ./usr/share/man/man1/quarrow.1.gz
   ./usr/share/doc/quarrow/copyright
+  ./usr/share/doc/quarrow/changelog.gz
 )
 for size in 16 24 32 48 64 128 256 512; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
