@@ -56,7 +56,10 @@ Result<void> write_new_file(FileDescriptor& file, std::string_view contents, mod
 
 // A new file beside `target`, for writing the replacement; the name is in `staging`.
 FileDescriptor create_staging_file(const std::filesystem::path& target, std::string& staging) {
-  staging = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
+  std::string name = ".";
+  name += target.filename().string();
+  name += ".update-XXXXXX";
+  staging = (target.parent_path() / name).string();
   return FileDescriptor(::mkostemp(staging.data(), O_CLOEXEC));
 }
 
