@@ -158,9 +158,9 @@ GtkWidget* create_window() {
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
 
-  GdkPixbuf* icon = create_window_icon();
-  gtk_window_set_icon(GTK_WINDOW(window), icon);
-  g_object_unref(icon);
+  GList* icons = create_window_icons();
+  gtk_window_set_icon_list(GTK_WINDOW(window), icons);
+  g_list_free_full(icons, g_object_unref);
 
   if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
     gtk_widget_set_visual(window, rgba);
@@ -173,7 +173,12 @@ GtkWidget* create_window() {
 
 Result<ShellEnd> run_shell(const CommandTable& commands, TaskRunner& runner, EventQueue& events,
                            std::function<Result<void>()> can_restart) {
+  // The window's WM_CLASS (X11) and app id (Wayland) are the app id, which names the desktop
+  // entry and is its StartupWMClass.
+  const std::string app_id(kAppId);
+  g_set_prgname(app_id.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return failed("cannot open the display");
+  gdk_set_program_class(app_id.c_str());
   prefer_cpu_painting_on_software_gl();
   std::optional<std::string> token = random_bridge_token();
   if (!token) return failed("no random source for the bridge");

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib.h>
 
 namespace quarrow {
 
-// The 32 x 32 RGBA window icon in the brand yellow. The caller owns the reference.
-GdkPixbuf* create_window_icon();
+// The window icon at every embedded size, as a list of GdkPixbuf. The caller owns the list and
+// its references.
+GList* create_window_icons();
 
 }  // namespace quarrow

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -53,14 +54,42 @@ Result<void> write_new_file(FileDescriptor& file, std::string_view contents, mod
   return {};
 }
 
+// A new file beside `target`, for writing the replacement; the name is in `staging`.
+FileDescriptor create_staging_file(const std::filesystem::path& target, std::string& staging) {
+  std::string name = ".";
+  name += target.filename().string();
+  name += ".update-XXXXXX";
+  staging = (target.parent_path() / name).string();
+  return FileDescriptor(::mkostemp(staging.data(), O_CLOEXEC));
+}
+
+bool is_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  const auto [end, unused] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return end == folder.end();
+}
+
 }  // namespace
+
+Result<void> check_replaceable(const std::filesystem::path& target) {
+  const std::filesystem::path program = target.lexically_normal();
+  if (is_inside(program, "/usr") && !is_inside(program, "/usr/local")) {
+    return failed("Quarrow was installed by the system's package manager, which installs its updates");
+  }
+  // The folder is writable when the staging file can be made there: this takes the process's
+  // rights, the file system's and its mount's into account, as the installation will.
+  std::string staging;
+  FileDescriptor probe = create_staging_file(program, staging);
+  if (probe.get() < 0) return failed(system_error("the folder " + program.parent_path().string() + " is not writable"));
+  ::unlink(staging.c_str());
+  return {};
+}
 
 Result<void> replace_executable(const std::filesystem::path& target, std::string_view contents) {
   struct stat current {};
   if (::stat(target.c_str(), &current) != 0) return failed(system_error("could not read " + target.string()));
   const std::filesystem::path folder = target.parent_path();
-  std::string staging = (folder / ("." + target.filename().string() + ".update-XXXXXX")).string();
-  FileDescriptor file(::mkostemp(staging.data(), O_CLOEXEC));
+  std::string staging;
+  FileDescriptor file = create_staging_file(target, staging);
   if (file.get() < 0) return failed(system_error("the folder " + folder.string() + " is not writable"));
 
   auto written = write_new_file(file, contents, current.st_mode & 07777);

@@ -9,6 +9,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::string_view kInstallFailure = "The update could not be installed: ";
+
 // The version named by the trusted comment's one `version:` field (fields are separated by
 // spaces or tabs), as the release tool writes it.
 std::optional<std::string_view> signed_version(std::string_view comment) {
@@ -64,6 +66,10 @@ Result<void> Updater::download(std::string_view version, const DownloadProgress&
     if (found_ && found_->version == version) release = found_;
   }
   if (!release) return failed(std::string(kFailure) + "no check has found version " + std::string(version));
+  // A package that could not be installed is not fetched.
+  if (auto replaceable = check_replaceable(settings_.executable); !replaceable) {
+    return failed(std::string(kInstallFailure) + replaceable.error());
+  }
 
   auto package = fetch_package(*release, progress);
   if (!package) return failed(std::string(kFailure) + package.error());
@@ -77,21 +83,23 @@ Result<void> Updater::download(std::string_view version, const DownloadProgress&
 }
 
 Result<void> Updater::install(std::string_view version) {
-  constexpr std::string_view kFailure = "The update could not be installed: ";
   std::unique_lock transfer(transfer_mutex_, std::try_to_lock);
-  if (!transfer) return failed(std::string(kFailure) + "an update is already being downloaded or installed");
+  if (!transfer) return failed(std::string(kInstallFailure) + "an update is already being downloaded or installed");
+  if (auto replaceable = check_replaceable(settings_.executable); !replaceable) {
+    return failed(std::string(kInstallFailure) + replaceable.error());
+  }
   std::string package;
   {
     std::lock_guard lock(state_mutex_);
     if (downloaded_version_ != version) {
-      return failed(std::string(kFailure) + "version " + std::string(version) + " has not been downloaded");
+      return failed(std::string(kInstallFailure) + "version " + std::string(version) + " has not been downloaded");
     }
     package = std::move(downloaded_package_);
     downloaded_package_.clear();
     downloaded_version_.reset();
   }
   if (auto replaced = replace_executable(settings_.executable, package); !replaced) {
-    return failed(std::string(kFailure) + replaced.error());
+    return failed(std::string(kInstallFailure) + replaced.error());
   }
   return {};
 }

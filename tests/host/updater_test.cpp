@@ -255,6 +255,27 @@ TEST_F(UpdaterTest, DownloadReportsProgressWithAndWithoutALengthThenInstallRepla
   }
 }
 
+TEST_F(UpdaterTest, APackagedProgramFindsUpdatesButFetchesAndInstallsNothing) {
+  const std::string refusal =
+      "The update could not be installed: Quarrow was installed by the system's package manager, which installs its "
+      "updates";
+  executable_ = "/usr/bin/quarrow";
+  publish("0.2.9", "#!/bin/sh\necho new\n", "timestamp:1\tfile:quarrow\tversion:0.2.9");
+  Updater updater = make_updater();
+  auto found = updater.check(5s);
+  ASSERT_TRUE(found && *found);
+  EXPECT_EQ((*found)->version, "0.2.9");
+
+  ProgressLog log;
+  auto downloaded = updater.download("0.2.9", log.sink());
+  ASSERT_FALSE(downloaded);
+  EXPECT_EQ(downloaded.error(), refusal);
+  EXPECT_TRUE(log.entries().empty()) << "the package is not fetched";
+  auto installed = updater.install("0.2.9");
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error(), refusal);
+}
+
 TEST_F(UpdaterTest, RefusesPackagesWhoseSignedVersionIsNotTheFeeds) {
   const struct {
     const char* name;
@@ -436,6 +457,29 @@ TEST(ExecutableReplacement, FailsCleanlyWhereNothingMayBeWrittenOrReplaced) {
 
   EXPECT_FALSE(replace_executable(folder.path() / "missing", "new"));
   EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"quarrow"});
+}
+
+TEST(ExecutableReplacement, KnowsWhereThisProcessMayReplaceTheProgram) {
+  TemporaryFolder folder;
+  write_file(folder.path() / "quarrow", kOldProgram);
+  EXPECT_TRUE(check_replaceable(folder.path() / "quarrow"));
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"quarrow"}) << "the check leaves nothing behind";
+
+  for (const char* packaged : {"/usr/bin/quarrow", "/usr/lib/quarrow/quarrow", "/usr/local/../bin/quarrow"}) {
+    auto refused = check_replaceable(packaged);
+    ASSERT_FALSE(refused) << packaged;
+    EXPECT_TRUE(refused.error().starts_with("Quarrow was installed by the system's package manager")) << packaged;
+  }
+  // An administrator's /usr/local and look-alike folders fall to the writable-folder rule (these
+  // folders do not exist).
+  for (const char* other : {"/usr/local/quarrow-missing/quarrow", "/usrx/quarrow", "/opt/usr/quarrow-missing/quarrow"}) {
+    auto checked = check_replaceable(other);
+    ASSERT_FALSE(checked) << other;
+    EXPECT_TRUE(checked.error().starts_with("the folder ")) << other << ": " << checked.error();
+  }
+  auto unwritable = check_replaceable("/proc/version");
+  ASSERT_FALSE(unwritable);
+  EXPECT_TRUE(unwritable.error().starts_with("the folder /proc is not writable:")) << unwritable.error();
 }
 
 TEST(ProcessControl, StartsTheInstalledProgram) {

@@ -37,3 +37,12 @@ export async function sizeHints(display, name) {
   };
   return { minimum: hint('minimum size'), maximum: hint('maximum size') };
 }
+
+/** The window's WM_CLASS as `{ instance, className }` and the sizes of its _NET_WM_ICON images, as "<w>x<h>". */
+export async function windowIdentity(display, name) {
+  const { stdout } = await run('xprop', ['-display', display, '-name', name, 'WM_CLASS', '_NET_WM_ICON']);
+  const wmClass = stdout.match(/^WM_CLASS\(STRING\) = "([^"]*)", "([^"]*)"/m);
+  if (!wmClass) throw new Error(`xprop printed no WM_CLASS:\n${stdout.slice(0, 500)}`);
+  const iconSizes = [...stdout.matchAll(/Icon \((\d+) x (\d+)\):/g)].map(([, width, height]) => `${width}x${height}`);
+  return { instance: wmClass[1], className: wmClass[2], iconSizes };
+}

@@ -12,7 +12,7 @@ import { stopEverything } from '../support/processes.mjs';
 import { startDriver, WebDriverError } from '../support/webdriver.mjs';
 import { startXvfb } from '../support/xvfb.mjs';
 import { waitFor } from '../support/wait.mjs';
-import { sizeHints, windowGeometry } from '../support/x11.mjs';
+import { sizeHints, windowGeometry, windowIdentity } from '../support/x11.mjs';
 
 const [binary, expectedVersion] = process.argv.slice(2);
 if (!binary || !expectedVersion) {
@@ -24,6 +24,7 @@ const SCREEN = { width: 1920, height: 1080 };
 const WINDOW = { width: 390, height: 330 };
 const APP_URL = 'quarrow://app/index.html';
 const TITLE = 'Quarrow';
+const APP_ID = 'com.vornhalt.quarrow';
 
 // Navigates from script, then waits until the host has decided: the policy request reaches the
 // host before the bridge call that follows it, and an allowed navigation fires beforeunload as
@@ -174,6 +175,14 @@ describe('the quarrow window driven through WebKitWebDriver', { timeout: 120_000
     const monitor = await invoke('window:current_monitor');
     assert.equal(monitor.value.scaleFactor, 1);
     assert.deepEqual(monitor.value.size, SCREEN);
+  });
+
+  it('names itself by the app id, as its desktop entry expects, and carries its icon at every embedded size', async () => {
+    assert.deepEqual(await windowIdentity(xvfb.display, TITLE), {
+      instance: APP_ID,
+      className: APP_ID,
+      iconSizes: ['16x16', '24x24', '32x32', '48x48', '64x64', '128x128'],
+    });
   });
 
   it('shows the embedded page from quarrow://app', async () => {
