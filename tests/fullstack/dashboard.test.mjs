@@ -94,8 +94,11 @@ describe('the dashboard against the demo service', { timeout: 420_000 }, () => {
     assert.match(fiveMinutes.bars, /^[1-9]\d* bars · /);
     await pressButton(session, 'NQ');
     await dashboard('the NQ=F chart', (view) => view.symbol === 'NQ=F' && view.timeframe === '5 minutes');
-    const asked = pathsOf(await service.requests(), '/v1/trading/bots/v2/candles');
-    assert.ok(asked.length >= 2 && asked.every((request) => request.status === 200), JSON.stringify(asked));
+    // The log lists a request once it is answered.
+    const log = await waitUntil('both charts asked of the service', () => service.requests(),
+      (requests) => pathsOf(requests, '/v1/trading/bots/v2/candles').length >= 2);
+    const asked = pathsOf(log, '/v1/trading/bots/v2/candles');
+    assert.ok(asked.every((request) => request.status === 200), JSON.stringify(asked));
   });
 
   it('the chart in this web view: zones with their labels and colours, the read-out, the context menu and Reset', async () => {
