@@ -7,12 +7,12 @@
 // Usage: node memory.mjs <quarrow_cold_start_probe> <quarrow_baseline_window> <quarrow_bench_app built
 //        with QUARROW_AUTOMATION for the demo service> <quarrow-demo-service> <api url> <certificate folder> [runs]
 
-import { mkdtempSync, realpathSync, readlinkSync, rmSync } from 'node:fs';
+import { mkdtempSync, realpathSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { readView, signIn } from '../tests/fullstack/app_page.mjs';
 import { startDemoService } from '../tests/fullstack/demo_service.mjs';
-import { processesLeft } from '../tests/support/processes.mjs';
+import { processesRunning } from '../tests/support/processes.mjs';
 import { waitFor } from '../tests/support/wait.mjs';
 import { startDriver } from '../tests/support/webdriver.mjs';
 import { windowGeometry } from '../tests/support/x11.mjs';
@@ -108,14 +108,7 @@ async function measureSignedIn(service) {
   const desktop = await startBenchDesktop({ withBus: false });
   const homes = mkdtempSync(join(tmpdir(), 'quarrow-bench-homes-'));
   const appExecutable = realpathSync(benchApp);
-  const appPid = () =>
-    processesLeft().find((pid) => {
-      try {
-        return readlinkSync(`/proc/${pid}/exe`) === appExecutable;
-      } catch {
-        return false;
-      }
-    });
+  const appPid = () => processesRunning(appExecutable)[0];
   try {
     const figures = {};
     for (const setting of RENDER_SETTINGS) {

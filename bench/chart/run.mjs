@@ -4,19 +4,16 @@
 // Figures only; nothing here passes or fails.
 // Usage: node bench/chart/run.mjs [--chromium-only | --webkit-only]
 
-import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve, sep } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { stopEverything } from '../../tests/support/processes.mjs';
+import { buildPage, servePage, UI_DIR } from '../static_page.mjs';
 import { startDriver } from '../../tests/support/webdriver.mjs';
 import { startXvfb } from '../../tests/support/xvfb.mjs';
 import * as scenarios from './scenarios.js';
 
-const UI_DIR = fileURLToPath(new URL('../../ui/', import.meta.url));
 const MINI_BROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const VIEWPORT = { width: 1280, height: 640 };
 
@@ -29,32 +26,6 @@ const STEPS = [
   ['sameDrawing', {}],
 ];
 
-function buildFixture() {
-  const outDir = mkdtempSync(join(tmpdir(), 'quarrow-chart-bench-'));
-  const built = spawnSync('npx', ['vite', 'build', '--config', 'vite.chart-fixture.config.ts', '--outDir', outDir, '--logLevel', 'warn'], {
-    cwd: UI_DIR,
-    stdio: ['ignore', 'inherit', 'inherit'],
-  });
-  if (built.status !== 0) throw new Error('building the chart fixture failed');
-  return outDir;
-}
-
-const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2' };
-
-function serve(root) {
-  const server = createServer((request, response) => {
-    const path = new URL(request.url ?? '/', 'http://127.0.0.1').pathname;
-    const file = resolve(root, `.${path === '/' ? '/index.html' : path}`);
-    const type = TYPES[extname(file)];
-    if (!file.startsWith(root + sep) || type === undefined) return response.writeHead(404).end();
-    try {
-      response.writeHead(200, { 'Content-Type': type }).end(readFileSync(file));
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  return new Promise((done) => server.listen(0, '127.0.0.1', () => done({ server, origin: `http://127.0.0.1:${server.address().port}/` })));
-}
 
 /** Runs every step in WebKitGTK; returns the figures by step. */
 async function inWebKit(origin) {
@@ -140,8 +111,8 @@ function report(browser, [big, day, refresh, panZones, panBare, drawing]) {
 }
 
 const only = process.argv[2];
-const dir = buildFixture();
-const { server, origin } = await serve(dir);
+const dir = buildPage(['--config', 'vite.chart-fixture.config.ts']);
+const { server, origin } = await servePage(dir);
 try {
   if (only !== '--chromium-only') report('WebKitGTK (MiniBrowser, Xvfb)', await inWebKit(origin));
   if (only !== '--webkit-only') report('Chromium (headless)', await inChromium(origin));

@@ -9,13 +9,13 @@
 //        service> <quarrow-demo-service> <api url> <certificate folder> [seconds]
 
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readlinkSync, realpathSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, realpathSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { dashboardShown, readDashboard, readView, signIn } from '../../tests/fullstack/app_page.mjs';
 import { startDemoService } from '../../tests/fullstack/demo_service.mjs';
 import { pathsOf } from '../../tests/fullstack/stack.mjs';
-import { processesLeft } from '../../tests/support/processes.mjs';
+import { processesRunning } from '../../tests/support/processes.mjs';
 import { waitFor } from '../../tests/support/wait.mjs';
 import { startDriver } from '../../tests/support/webdriver.mjs';
 import { windowGeometry } from '../../tests/support/x11.mjs';
@@ -74,14 +74,7 @@ async function measure(service) {
   const desktop = await startBenchDesktop({ withBus: false });
   const homes = mkdtempSync(join(tmpdir(), 'quarrow-bench-homes-'));
   const appExecutable = realpathSync(benchApp);
-  const appPid = () =>
-    processesLeft().find((pid) => {
-      try {
-        return readlinkSync(`/proc/${pid}/exe`) === appExecutable;
-      } catch {
-        return false;
-      }
-    });
+  const appPid = () => processesRunning(appExecutable)[0];
   try {
     const driver = await startDriver({
       ...desktop.env,

@@ -7,56 +7,22 @@
 // here passes or fails.
 // Usage: node bench/dashboard/refresh.mjs [--chromium-only | --webkit-only]
 
-import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve, sep } from 'node:path';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { stopEverything } from '../../tests/support/processes.mjs';
+import { buildPage, servePage, UI_DIR } from '../static_page.mjs';
 import { startDriver } from '../../tests/support/webdriver.mjs';
 import { startXvfb } from '../../tests/support/xvfb.mjs';
 
-const UI_DIR = fileURLToPath(new URL('../../ui/', import.meta.url));
 const HOST_SCRIPT = fileURLToPath(new URL('./refresh_page.js', import.meta.url));
 const MINI_BROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const SCREEN = { width: 1440, height: 900 };
 const PLAN = { warmups: 3, runs: 15, quietMs: 400, restMs: 3000 };
 const GOAL_MS = 8;
 
-function buildPage() {
-  const outDir = mkdtempSync(join(tmpdir(), 'quarrow-dashboard-bench-'));
-  const built = spawnSync('npx', ['vite', 'build', '--outDir', outDir, '--logLevel', 'error'], {
-    cwd: UI_DIR,
-    stdio: ['ignore', 'inherit', 'inherit'],
-  });
-  if (built.status !== 0) throw new Error('building the page failed');
-  return outDir;
-}
-
-const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2' };
-
-// The built page, with the stand-in host as the first script of its head.
-function serve(root) {
-  const server = createServer((request, response) => {
-    const path = new URL(request.url ?? '/', 'http://127.0.0.1').pathname;
-    if (path === '/bench-host.js') {
-      return response.writeHead(200, { 'Content-Type': TYPES['.js'] }).end(readFileSync(HOST_SCRIPT));
-    }
-    const file = resolve(root, `.${path === '/' ? '/index.html' : path}`);
-    const type = TYPES[extname(file)];
-    if (!file.startsWith(root + sep) || type === undefined) return response.writeHead(404).end();
-    try {
-      let body = readFileSync(file);
-      if (path === '/') body = body.toString('utf8').replace('<head>', '<head><script src="/bench-host.js"></script>');
-      response.writeHead(200, { 'Content-Type': type }).end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  return new Promise((done) => server.listen(0, '127.0.0.1', () => done({ server, origin: `http://127.0.0.1:${server.address().port}/` })));
-}
 
 // Runs in the page (serialized, so it uses nothing from outside).
 async function measure({ warmups, runs, quietMs, restMs }) {
@@ -160,7 +126,7 @@ function report(browser, { week, day }) {
 
 const only = process.argv[2];
 const dir = buildPage();
-const { server, origin } = await serve(dir);
+const { server, origin } = await servePage(dir, { headScript: HOST_SCRIPT });
 try {
   if (only !== '--chromium-only') report('WebKitGTK (MiniBrowser, Xvfb)', await inWebKit(origin));
   if (only !== '--webkit-only') report('Chromium (headless)', await inChromium(origin));

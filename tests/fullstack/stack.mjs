@@ -2,11 +2,11 @@
 // server, WebKitWebDriver, and the app started through app-on-test-bus.sh, one session at a time.
 // Runs inside tests/support/with-secret-service.sh; every run of the app shares that one keyring.
 
-import { mkdtempSync, readlinkSync, realpathSync, rmSync } from 'node:fs';
+import { mkdtempSync, realpathSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { processesLeft, stopEverything } from '../support/processes.mjs';
+import { processesRunning, stopEverything } from '../support/processes.mjs';
 import { startDriver } from '../support/webdriver.mjs';
 import { startXvfb } from '../support/xvfb.mjs';
 import { waitFor } from '../support/wait.mjs';
@@ -78,15 +78,7 @@ export async function startStack({ binary, serviceBinary, port, certificateFolde
     ...sanitizerOptions(),
   });
 
-  // An installed update replaces the file: a program started before then runs "<path> (deleted)".
-  const appPids = () =>
-    processesLeft().filter((pid) => {
-      try {
-        return [appExecutable, `${appExecutable} (deleted)`].includes(readlinkSync(`/proc/${pid}/exe`));
-      } catch {
-        return false;
-      }
-    });
+  const appPids = () => processesRunning(appExecutable);
   const appRunning = () => appPids().length > 0;
 
   const stack = {

@@ -5,7 +5,7 @@
 
 import { spawn } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
 import { waitFor } from './wait.mjs';
 
 const MARKER = `QUARROW_PROCESS_TREE=${randomUUID()}`;
@@ -36,6 +36,20 @@ export function processesLeft() {
   return liveProcesses((pid) => {
     try {
       return readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(MARKER);
+    } catch {
+      return false;
+    }
+  });
+}
+
+/**
+ * The processes of `processesLeft` that run the program at `executable` (a real path), also after
+ * the file was replaced, when the kernel names it "<path> (deleted)".
+ */
+export function processesRunning(executable) {
+  return processesLeft().filter((pid) => {
+    try {
+      return [executable, `${executable} (deleted)`].includes(readlinkSync(`/proc/${pid}/exe`));
     } catch {
       return false;
     }
