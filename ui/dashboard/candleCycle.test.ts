@@ -4,7 +4,7 @@ import { createHostBridge } from '../common/hostBridge';
 import type { ChartData } from '../common/hostRecords';
 import type { Result } from '../common/result';
 import { startCandleCycle, OUTSIDE_HOST_CHART_MESSAGE } from './candleCycle';
-import { TradingHost } from './testing/tradingHost';
+import { PendingHost } from '../common/testing/pendingHost';
 
 const QUERY = { botId: 'v2', symbol: 'ES=F', timeframe: '5m', focusTime: 1741616000 } as const;
 const DATA: ChartData = { candles: [], trades: [], sourceInterval: '1m' };
@@ -19,7 +19,7 @@ afterEach(() => {
 
 describe('a candle cycle', () => {
   it('loads at once with the query and every 30 s; after it ends, answers are dropped and loads stop', async () => {
-    const host = new TradingHost();
+    const host = new PendingHost();
     const answers: Result<ChartData>[] = [];
     const stop = startCandleCycle(host.bridge(), pageTimers, QUERY, (answer) => answers.push(answer));
     await vi.advanceTimersByTimeAsync(0);

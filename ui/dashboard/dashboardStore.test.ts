@@ -6,7 +6,7 @@ import { DashboardStore, OUTSIDE_HOST_SNAPSHOT_MESSAGE } from './dashboardStore'
 import type { KeyValueStorage } from './preferences';
 import type { SignalAudio } from './signalTone';
 import { bot, signal } from './testing/fixtures';
-import { TradingHost } from './testing/tradingHost';
+import { PendingHost } from '../common/testing/pendingHost';
 
 const TRADER: AuthUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'trader' };
 const VIEWER: AuthUser = { ...TRADER, role: 'viewer' };
@@ -19,7 +19,7 @@ function memoryStorage(entries: Record<string, string> = {}) {
 }
 
 function setup({ user = TRADER, stored = {} as Record<string, string>, inside = true } = {}) {
-  const host = new TradingHost();
+  const host = new PendingHost();
   const { storage, map } = memoryStorage(stored);
   const audio: SignalAudio & { tones: string[] } = {
     tones: [],

@@ -2,7 +2,7 @@ import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { pageTimers } from '../common/delay';
 import type { Candle, Timeframe } from '../common/hostRecords';
-import { TradingHost } from './testing/tradingHost';
+import { PendingHost } from '../common/testing/pendingHost';
 import { trade } from './testing/fixtures';
 import { useCandleCycle } from './useCandleCycle';
 
@@ -17,7 +17,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-function renderCycle(host: TradingHost) {
+function renderCycle(host: PendingHost) {
   const bridge = host.bridge();
   return renderHook(
     ({ symbol, timeframe, start }: { symbol: string; timeframe: Timeframe; start: Candle[] }) =>
@@ -30,7 +30,7 @@ const flush = () => act(() => vi.advanceTimersByTimeAsync(0));
 
 describe('the chart data of a cycle', () => {
   it('starts from the snapshot bars, takes a load, and keeps it when a later load fails', async () => {
-    const host = new TradingHost();
+    const host = new PendingHost();
     const { result } = renderCycle(host);
     expect(result.current).toMatchObject({ candles: SNAPSHOT_BARS, trades: [], loading: true, failed: false, sourceInterval: '1m', loads: 0 });
 
@@ -52,7 +52,7 @@ describe('the chart data of a cycle', () => {
   });
 
   it('a new timeframe starts empty and loading, keeps the source interval, and ignores the old cycle', async () => {
-    const host = new TradingHost();
+    const host = new PendingHost();
     const { result, rerender } = renderCycle(host);
     await flush();
     const old = host.last('get_trading_candles');
@@ -67,7 +67,7 @@ describe('the chart data of a cycle', () => {
   });
 
   it('a new snapshot does not start a new cycle', async () => {
-    const host = new TradingHost();
+    const host = new PendingHost();
     const { rerender } = renderCycle(host);
     await flush();
     rerender({ symbol: 'ES=F', timeframe: '1m', start: [bar(7)] });

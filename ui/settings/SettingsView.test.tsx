@@ -8,7 +8,7 @@ import type { UpdateState } from './appUpdater';
 import { SettingsView, type SettingsViewProps } from './SettingsView';
 import { SUMMARY_PERIOD_KEY } from './summaryRules';
 import { memoryStorage } from './testing/memoryStorage';
-import { PendingHost, settled } from './testing/pendingHost';
+import { PendingHost, settled } from '../common/testing/pendingHost';
 
 afterEach(cleanup);
 

@@ -3,7 +3,7 @@ import { createHostBridge } from '../common/hostBridge';
 import type { UpdateRelease } from '../common/hostRecords';
 import { AppUpdater, type UpdateState } from './appUpdater';
 import { memoryStorage } from './testing/memoryStorage';
-import { PendingHost, settled } from './testing/pendingHost';
+import { PendingHost, settled } from '../common/testing/pendingHost';
 import { AUTO_UPDATE_KEY } from './updateRules';
 
 function release(version: string): UpdateRelease {

@@ -1,4 +1,4 @@
-/** A desktop host for the settings tests: every call waits until the test answers it, and events are sent by the test. */
+/** A desktop host for tests: every call waits until the test answers it, and events are sent by the test. */
 import { createHostBridge, type HostBridge, type QuarrowHost } from '../../common/hostBridge';
 
 export interface PendingCall {
