@@ -14,9 +14,10 @@ const fieldLabelled = (label) => `${SIGN_IN_FORM}//input[@id = //label[normalize
 // A button's caption: its text, or its accessible name where it shows no text.
 const buttonCaptioned = (caption) => `//button[normalize-space(.) = '${caption}' or @aria-label = '${caption}']`;
 
-async function find(session, xpath, what) {
+/** The first element `selector` (XPath unless `using` says otherwise) matches. */
+async function find(session, selector, what, using = 'xpath') {
   try {
-    return (await session.command('POST', '/element', { using: 'xpath', value: xpath }))[ELEMENT_KEY];
+    return (await session.command('POST', '/element', { using, value: selector }))[ELEMENT_KEY];
   } catch (error) {
     if (error instanceof WebDriverError && error.error === 'no such element') throw new Error(`the page has no ${what}`);
     throw error;
@@ -146,13 +147,7 @@ export const dashboardShown = (session) =>
 
 /** Clicks the first element `css` matches, as a user's pointer would. */
 export async function clickOn(session, css, what = css) {
-  try {
-    const element = (await session.command('POST', '/element', { using: 'css selector', value: css }))[ELEMENT_KEY];
-    await click(session, element);
-  } catch (error) {
-    if (error instanceof WebDriverError && error.error === 'no such element') throw new Error(`the page has no ${what}`);
-    throw error;
-  }
+  await click(session, await find(session, css, what, 'css selector'));
 }
 
 /** Types `text` over the bot editor's field whose caption starts with `caption`. */
