@@ -8,6 +8,7 @@ debian_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libepoxy-dev libcurl4-openssl-dev nlohmann-json3-dev
   libsecret-1-dev libsodium-dev libbrotli-dev libcpp-httplib-dev libssl-dev openssl minisign
   libgtest-dev libgmock-dev libsimdjson-dev
+  clang-14 libclang-rt-14-dev
   librsvg2-bin desktop-file-utils appstream lintian file
   nodejs
   xvfb xauth x11-utils dbus dbus-x11 gnome-keyring webkit2gtk-driver chromium

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs every test: host (also under sanitizers), demo service, window,
-# full stack and interface.
+# full stack, the fuzz harnesses over their seeds, and interface.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +21,11 @@ for preset in asan tsan; do
   cmake --build --preset "$preset" --target quarrow_host_tests quarrow quarrow-demo-service
   ctest --preset "$preset" -L '^(host|fullstack-shutdown)$'
 done
+
+# The libFuzzer harnesses of the host's parsers (clang, ASan + UBSan), each run once over its seeds.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz
 
 # The interface: unit tests, then the built page in Chromium.
 (cd ui && npm test && npm run test:e2e)
