@@ -4,7 +4,8 @@
 # per harness: executions, executions per second, time, coverage (cov: edges, ft: features) and
 # findings, beside the goal. Each run starts from the harness's seeds plus the inputs earlier runs
 # kept in build/fuzz-corpus/<harness>; a finding (a crash, a sanitizer report or a broken
-# invariant) stops that harness and its input is written to build/fuzz-findings/<harness>/.
+# invariant) stops that harness and its input is written to build/fuzz-findings/<harness>/. The
+# output of each run is kept in build/fuzz-logs/<harness>.log.
 #   bench/fuzz.sh [RUNS] [HARNESS...]   (default: every harness)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,8 +19,8 @@ echo "Building the fuzz harnesses (clang, ASan + UBSan)..."
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
 
-logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
+logs=build/fuzz-logs
+mkdir -p "$logs"
 results=()
 while IFS=$'\t' read -r name executable seeds dictionary; do
   if ((${#selected[@]})) && [[ " ${selected[*]} " != *" $name "* ]]; then continue; fi
@@ -31,19 +32,19 @@ while IFS=$'\t' read -r name executable seeds dictionary; do
   start=$(date +%s%N)
   status=0
   "$executable" -runs="$runs" -dict="$dictionary" -artifact_prefix="$findings/" -print_final_stats=1 \
-    "$corpus" "$seeds" >"$logs/$name" 2>&1 || status=$?
+    "$corpus" "$seeds" >"$logs/$name.log" 2>&1 || status=$?
   milliseconds=$((($(date +%s%N) - start) / 1000000))
   found=$(($(find "$findings" -type f | wc -l) - before))
   if ((status != 0 && found == 0)); then found=1; fi
-  executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$name")
+  executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$name.log")
   # A run stopped by a finding prints no final figures: its last status line counts.
-  progress=$(grep -E '^#[0-9]+' "$logs/$name" | tail -n 1)
+  progress=$(grep -E '^#[0-9]+' "$logs/$name.log" | tail -n 1)
   executed=${executed:-$(sed -E 's/^#([0-9]+).*/\1/' <<<"$progress")}
   coverage=$(sed -E -n 's/.*cov: ([0-9]+) ft: ([0-9]+).*/\1 \2/p' <<<"$progress")
   results+=("$name ${executed:-0} $milliseconds ${coverage:-0 0} $found")
   if ((found)); then
-    echo "  finding in $name (log below; input in $findings/):"
-    grep -E -A3 'ERROR|invariant broken|runtime error' "$logs/$name" | head -n 20 | sed 's/^/    /'
+    echo "  finding in $name: input in $findings/, log in $logs/$name.log"
+    grep -E -m 3 'invariant broken|runtime error|ERROR: ' "$logs/$name.log" | sed 's/^/    /'
   fi
 done <build/fuzz/fuzz/harnesses.tsv
 

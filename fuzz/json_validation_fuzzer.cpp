@@ -1,12 +1,11 @@
 // The pass-through check of trading answers against a plain recursive reading of the JSON grammar
-// (RFC 8259) with its own UTF-8 check; every text nlohmann::json accepts must pass as well.
+// (RFC 8259) with its own UTF-8 check; every text the host's JSON reader takes must pass as well.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "base/json_document.h"
 #include "check.h"
 #include "trading/json_validation.h"
 
@@ -167,6 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const bool valid = quarrow::is_valid_json(text);
   FUZZ_CHECK(valid == (is_utf8(text) && Grammar(text).document()), "the check agrees with the JSON grammar");
-  if (nlohmann::json::accept(text)) FUZZ_CHECK(valid, "every JSON text nlohmann::json reads passes");
+  if (!quarrow::parse_json_document(text).is_discarded()) {
+    FUZZ_CHECK(valid, "every text the host's JSON reader takes passes");
+  }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/json_document.h"
 #include "base/unicode.h"
 
 namespace quarrow {
@@ -123,7 +124,7 @@ std::string response_error_message(const HttpResponse& response, std::string_vie
   std::string message(fallback);
   // An incomplete body is as unreadable as one that is not JSON.
   if (response.body_complete) {
-    const auto body = nlohmann::json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+    const auto body = parse_json_document(response.body);
     if (body.is_object()) {
       const auto error = body.find("error");
       if (error != body.end() && error->is_string() && !is_blank(error->get_ref<const std::string&>())) {

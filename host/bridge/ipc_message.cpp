@@ -1,9 +1,11 @@
 #include "bridge/ipc_message.h"
 
+#include "base/json_document.h"
+
 namespace quarrow {
 
 std::optional<IpcMessage> parse_ipc_message(std::string_view text) {
-  nlohmann::json message = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json message = parse_json_document(text);
   if (!message.is_object()) return std::nullopt;
   auto token = message.find("token");
   auto operation = message.find("operation");

@@ -1,5 +1,7 @@
 #include "session/auth_response.h"
 
+#include "base/json_document.h"
+
 namespace quarrow {
 namespace {
 
@@ -22,21 +24,17 @@ std::optional<AuthUser> decode_user(const nlohmann::json& user) {
 }  // namespace
 
 std::optional<AuthResponse> decode_auth_response(std::string_view body) {
-  nlohmann::json value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json value = parse_json_document(body);
   if (!value.is_object()) return std::nullopt;
   auto access_token = text_member(value, "accessToken");
   auto refresh_token = text_member(value, "refreshToken");
   auto expires_at = value.find("accessTokenExpiresAt");
   auto user = value.find("user");
-  // Non-negative integers written without a fraction or exponent are the only unsigned values.
-  if (!access_token || !refresh_token || expires_at == value.end() || !expires_at->is_number_unsigned() ||
-      user == value.end()) {
-    return std::nullopt;
-  }
+  if (!access_token || !refresh_token || expires_at == value.end() || user == value.end()) return std::nullopt;
+  auto expiry = non_negative_integer(*expires_at);
   auto decoded_user = decode_user(*user);
-  if (!decoded_user) return std::nullopt;
-  return AuthResponse{std::move(*access_token), expires_at->get<std::uint64_t>(), std::move(*refresh_token),
-                      std::move(*decoded_user)};
+  if (!expiry || !decoded_user) return std::nullopt;
+  return AuthResponse{std::move(*access_token), *expiry, std::move(*refresh_token), std::move(*decoded_user)};
 }
 
 nlohmann::ordered_json auth_user_json(const AuthUser& user) {

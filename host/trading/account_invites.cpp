@@ -1,6 +1,7 @@
 #include "trading/account_invites.h"
 
 #include "api/api_request.h"
+#include "base/json_document.h"
 #include "command/bridge_contract.h"
 #include "session/authentication.h"
 
@@ -21,16 +22,18 @@ CommandOutcome create_invite(AppState& state, const contract::CreateAccountInvit
 }  // namespace
 
 std::optional<nlohmann::ordered_json> decode_invite_response(std::string_view body) {
-  nlohmann::json value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json value = parse_json_document(body);
   if (!value.is_object()) return std::nullopt;
   auto code = value.find("code");
   auto role = value.find("role");
   auto expires_at = value.find("expiresAt");
   if (code == value.end() || !code->is_string() || role == value.end() || !role->is_string() ||
-      expires_at == value.end() || !expires_at->is_number_unsigned()) {
+      expires_at == value.end()) {
     return std::nullopt;
   }
-  return nlohmann::ordered_json{{"code", code->get<std::string>()}, {"role", role->get<std::string>()}, {"expiresAt", expires_at->get<std::uint64_t>()}};
+  auto expiry = non_negative_integer(*expires_at);
+  if (!expiry) return std::nullopt;
+  return nlohmann::ordered_json{{"code", code->get<std::string>()}, {"role", role->get<std::string>()}, {"expiresAt", *expiry}};
 }
 
 void add_account_invite_command(CommandTable& table, AppState& state) {

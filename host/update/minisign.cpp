@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/ascii.h"
+
 namespace quarrow {
 namespace {
 
@@ -34,6 +36,11 @@ bool sodium_ready() { return sodium_init() >= 0; }
 
 Result<std::string> decode_base64(std::string_view text) {
   if (!sodium_ready()) return failed("libsodium could not be initialised");
+  // libsodium's decoder also takes some bytes outside the alphabet (0x80 and above) for digits.
+  const bool alphabet_only = std::all_of(text.begin(), text.end(), [](char c) {
+    return is_ascii_alphanumeric(c) || c == '+' || c == '/' || c == '=';
+  });
+  if (!alphabet_only) return failed("not base64");
   std::string decoded(text.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
   const char* end = nullptr;

@@ -1,5 +1,7 @@
 #include "update/release_feed.h"
 
+#include "base/json_document.h"
+
 namespace quarrow {
 namespace {
 
@@ -33,7 +35,7 @@ Result<const Json*> package_entry(const Json& feed) {
 }  // namespace
 
 Result<Release> parse_release_feed(std::string_view body) {
-  Json feed = Json::parse(body, nullptr, false);
+  Json feed = parse_json_document<Json>(body);
   if (feed.is_discarded() || !feed.is_object()) return failed("the feed is not a JSON object");
 
   auto version = text_member(feed, "version");

@@ -18,6 +18,13 @@ TEST(AuthResponse, DecodesAValidAnswerAndIgnoresExtraMembers) {
             R"({"id":"u1","email":"ada@example.test","displayName":"Ada","role":"trader"})");
 }
 
+TEST(AuthResponse, ReadsMinusZeroAsAnExpiryOfZero) {
+  auto response = decode_auth_response(std::string(R"({"accessToken":"a","accessTokenExpiresAt":-0,)") +
+                                       R"("refreshToken":"r",)" + kUser + "}");
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->access_token_expires_at, 0u);
+}
+
 TEST(AuthResponse, RefusesMissingOrMistypedMembers) {
   const std::string user = kUser;
   for (const std::string& body : {
@@ -31,7 +38,9 @@ TEST(AuthResponse, RefusesMissingOrMistypedMembers) {
            std::string(R"({"accessToken":"a","accessTokenExpiresAt":1,"refreshToken":"r","user":{"id":"u1","email":"e","role":"r"}})"),
            std::string(R"({"accessToken":"a","accessTokenExpiresAt":1,"refreshToken":"r","user":{"id":1,"email":"e","displayName":"d","role":"r"}})"),
            std::string(R"({"accessToken":null,"accessTokenExpiresAt":1,"refreshToken":"r"})"),
-           std::string("[]"), std::string(""), std::string("{")}) {
+           std::string("[]"), std::string(""), std::string("{"),
+           // Text after a NUL byte is still text after the value.
+           R"({"accessToken":"a","accessTokenExpiresAt":1,"refreshToken":"r",)" + user + std::string("}\0junk", 6)}) {
     EXPECT_FALSE(decode_auth_response(body)) << body;
   }
 }

@@ -83,6 +83,33 @@ TEST_F(MinisignTest, RefusesAChangedPackageAnotherKeyAndAChangedTrustedComment) 
   }
 }
 
+TEST(Base64, DecodesOnlyTheStandardAlphabetWithPadding) {
+  const struct {
+    std::string text;
+    const char* decoded;  // nullptr when the text must be refused
+  } cases[] = {
+      {"", ""},
+      {"QUJD", "ABC"},
+      {"QUI=", "AB"},
+      {"QQ==", "A"},
+      {"+/+/", "\xfb\xff\xbf"},
+      {"QQ", nullptr},
+      {"QR==", nullptr},  // bits beyond the last byte
+      {"QU JD", nullptr},
+      {"QUJD\n", nullptr},
+      {"QUJD====", nullptr},
+      {"Q-_D", nullptr},  // the URL-safe alphabet
+      {"Q\x80JD", nullptr},  // libsodium alone reads bytes from 0x80 up as digits
+      {"\xffUJD", nullptr},
+      {std::string("QU\0D", 4), nullptr},
+  };
+  for (const auto& [text, decoded] : cases) {
+    const auto result = decode_base64(text);
+    EXPECT_EQ(result.operator bool(), decoded != nullptr) << text;
+    if (result && decoded != nullptr) EXPECT_EQ(*result, decoded) << text;
+  }
+}
+
 TEST_F(MinisignTest, RefusesMalformedSignaturesAndKeys) {
   const std::string signature = signer_->sign(kPackage, "version:0.2.9");
   const MinisignPublicKey key = key_of(*signer_);

@@ -86,6 +86,9 @@ TEST(ReleaseFeed, AMalformedFeedFails) {
   for (const auto& [name, feed] : cases) {
     EXPECT_FALSE(parse_release_feed(feed)) << name;
   }
+  const std::string after_nul = std::string(R"({"version":"0.2.9","url":"https://example.test/q","signature":"c2ln"})") +
+                                std::string("\0{}", 3);
+  EXPECT_FALSE(parse_release_feed(after_nul)) << "text after a NUL byte";
 }
 
 TEST(ReleaseFeed, OnlyAStrictlyNewerVersionIsARelease) {

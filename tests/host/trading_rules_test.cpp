@@ -89,13 +89,20 @@ TEST(InviteResponse, KeepsExactlyThreeKeysAndRefusesBadTypes) {
   auto invite = decode_invite_response(R"({"expiresAt":1718000000,"extra":{"a":1},"role":"viewer","code":"Q-7K2P"})");
   ASSERT_TRUE(invite);
   EXPECT_EQ(invite->dump(), R"({"code":"Q-7K2P","role":"viewer","expiresAt":1718000000})");
+  // "-0" is the integer 0, not a negative number.
+  auto zero = decode_invite_response(R"({"code":"c","role":"viewer","expiresAt":-0})");
+  ASSERT_TRUE(zero);
+  EXPECT_EQ(zero->dump(), R"({"code":"c","role":"viewer","expiresAt":0})");
 
-  for (const char* body : {R"({"code":"c","role":"viewer","expiresAt":"1718000000"})",
-                           R"({"code":"c","role":"viewer","expiresAt":1.5})",
-                           R"({"code":"c","role":"viewer","expiresAt":-1})",
-                           R"({"code":"c","role":"viewer","expiresAt":1e3})",
-                           R"({"role":"viewer","expiresAt":1})", R"({"code":7,"role":"viewer","expiresAt":1})",
-                           R"({"code":"c","expiresAt":1})", R"([])", "null", "not json", ""}) {
+  for (const std::string& body : std::initializer_list<std::string>{
+           R"({"code":"c","role":"viewer","expiresAt":"1718000000"})",
+           R"({"code":"c","role":"viewer","expiresAt":1.5})",
+           R"({"code":"c","role":"viewer","expiresAt":-1})",
+           R"({"code":"c","role":"viewer","expiresAt":1e3})",
+           R"({"role":"viewer","expiresAt":1})", R"({"code":7,"role":"viewer","expiresAt":1})",
+           R"({"code":"c","expiresAt":1})", R"([])", "null", "not json", "",
+           // Text after a NUL byte is still text after the value.
+           std::string(R"({"code":"c","role":"viewer","expiresAt":1})") + std::string("\0junk", 5)}) {
     EXPECT_FALSE(decode_invite_response(body)) << body;
   }
 }
