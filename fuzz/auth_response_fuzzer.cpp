@@ -1,6 +1,6 @@
-// The sign-in, registration and refresh answer: decoded exactly when a second JSON reader finds
-// the four members of their types, with the same values, and a decoded answer written out again
-// decodes to itself.
+// The sign-in, registration and refresh answer: decoded only when it is a JSON text, and exactly
+// when a second JSON reader finds the four members of their types, with the same values; a decoded
+// answer written out again decodes to itself.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,6 +10,7 @@
 #include "check.h"
 #include "json_reference.h"
 #include "session/auth_response.h"
+#include "trading/json_validation.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto decoded = quarrow::decode_auth_response(body);
 
   if (decoded) {
+    FUZZ_CHECK(quarrow::is_valid_json(body), "only a JSON text decodes");
     const nlohmann::ordered_json written = {{"accessToken", decoded->access_token},
                                             {"accessTokenExpiresAt", decoded->access_token_expires_at},
                                             {"refreshToken", decoded->refresh_token},

@@ -1,8 +1,9 @@
-// The page's calls: a message text is read as the bridge reads it, then its arguments are decoded
-// as every call of the contract that takes arguments. Each decoding must accept exactly what the
-// argument types allow (checked against the written JSON, not the decoder's types), give back the
-// values as written, and otherwise name the first bad key. Decoded chart and bot calls then meet
-// their rules, and an accepted chart request reaches the server with its values unchanged.
+// The page's calls: a message text is read as the bridge reads it (only a JSON text is a call),
+// then its arguments are decoded as every call of the contract that takes arguments. Each decoding
+// must accept exactly what the argument types allow (checked against the written JSON, not the
+// decoder's types), give back the values as written, and otherwise name the first bad key. Decoded
+// chart and bot calls then meet their rules, and an accepted chart request reaches the server with
+// its values unchanged.
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include "command/command_table.h"
 #include "trading/bot_control.h"
 #include "trading/chart_request.h"
+#include "trading/json_validation.h"
 
 namespace {
 
@@ -162,6 +164,8 @@ void check_chart_request(const contract::GetTradingCandles& call) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto message = quarrow::parse_ipc_message(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!message) return 0;
+  FUZZ_CHECK(quarrow::is_valid_json(std::string_view(reinterpret_cast<const char*>(data), size)),
+             "only a JSON text is a call");
   const json& arguments = message->arguments;
 
   check_decoding<contract::AuthLogin>(arguments, {{"email", Kind::kString}, {"password", Kind::kString}},

@@ -1,4 +1,4 @@
-// The invitation answer: decoded exactly when a second JSON reader finds `code` and `role` texts
+// The invitation answer: decoded only when it is a JSON text, and exactly when a second JSON reader finds `code` and `role` texts
 // and an `expiresAt` integer of 0 or more; the page gets exactly those three keys in that order,
 // with the same values, and that record decodes to itself.
 #include <cstddef>
@@ -10,12 +10,14 @@
 #include "check.h"
 #include "json_reference.h"
 #include "trading/account_invites.h"
+#include "trading/json_validation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
   const auto decoded = quarrow::decode_invite_response(body);
 
   if (decoded) {
+    FUZZ_CHECK(quarrow::is_valid_json(body), "only a JSON text decodes");
     FUZZ_CHECK(decoded->size() == 3, "an invitation has three keys");
     auto key = decoded->begin();
     FUZZ_CHECK(key.key() == "code" && (++key).key() == "role" && (++key).key() == "expiresAt",

@@ -1,4 +1,4 @@
-// The release feed: read exactly when a second JSON reader finds a dotted-number `version`, text
+// The release feed: read only when it is a JSON text, and exactly when a second JSON reader finds a dotted-number `version`, text
 // or null `notes` and `pub_date`, and this platform's entry (listed under `platforms`, else at the
 // top) with an https `url` and a non-empty `signature`; the release keeps those values, is not
 // newer than its own version, and its document reads back to the same release.
@@ -10,6 +10,7 @@
 #include "api/url.h"
 #include "check.h"
 #include "json_reference.h"
+#include "trading/json_validation.h"
 #include "update/release_feed.h"
 #include "update/version_number.h"
 
@@ -85,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Without a reading by the second reader (numbers or escapes it refuses) there is no claim.
   if (root) FUZZ_CHECK(release.operator bool() == expected.has_value(), "a feed is read exactly when it is valid");
   if (!release) return 0;
+  FUZZ_CHECK(quarrow::is_valid_json(body), "only a JSON text is read");
   if (expected) FUZZ_CHECK(matches(*release, *expected), "reading keeps the feed's values");
 
   const auto own_version = quarrow::VersionNumber::parse(release->version);
