@@ -3,10 +3,11 @@
 # start and memory beside the baseline window with each drawing setting, the look with each setting
 # (images in build/bench-look), bridge round trip, executable size and trading answer pass-through,
 # the dashboard's idle cost and snapshot refresh, then the chart's benchmarks when bench/chart/run.sh
-# exists. Every program runs on a
-# private Xvfb and D-Bus session and is stopped with everything it started. Figures only; nothing
-# here passes or fails.
-#   COLD_START_RUNS (default 10), MEMORY_RUNS (default 3), ROUND_TRIP_CALLS (default 10000)
+# exists, and the fuzz harnesses (bench/fuzz.sh) when FUZZ_RUNS is set: they take hours. Every
+# program runs on a private Xvfb and D-Bus session and is stopped with everything it started.
+# Figures only; nothing here passes or fails.
+#   COLD_START_RUNS (default 10), MEMORY_RUNS (default 3), ROUND_TRIP_CALLS (default 10000),
+#   FUZZ_RUNS (executions per fuzz harness; unset: no fuzzing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -80,4 +81,10 @@ if [[ -f bench/chart/run.sh ]]; then
   echo
   echo "Chart"
   bash bench/chart/run.sh
+fi
+
+if [[ -n ${FUZZ_RUNS:-} ]]; then
+  echo
+  echo "Fuzzing the host's parsers ($FUZZ_RUNS executions per harness)"
+  bash bench/fuzz.sh "$FUZZ_RUNS"
 fi
