@@ -1,0 +1,126 @@
+import { fileURLToPath } from 'node:url';
+import type { BrowserContextOptions, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { BuiltPage } from './builtPage';
+import { MARKET_OPEN, minuteCandles, twoBotSnapshot, V2_TRADES } from './dashboardFixtures';
+import { addTradingHost } from './dashboardHost';
+import type { FakeHostScript, FakeUser } from './fakeHost';
+import { compareWithReference, matchReference, type Tolerance } from './referenceImage';
+import { addSettingsHost } from './settingsHost';
+
+// Reference images of a few screens, compared with fresh screenshots so that a styling change shows.
+// After an intended change of the look: QUARROW_UPDATE_REFERENCES=1 npx vitest run --config vitest.e2e.config.ts e2e/look.e2e.ts
+const REFERENCE_DIR = fileURLToPath(new URL('./reference/', import.meta.url));
+const ACTUAL_DIR = fileURLToPath(new URL('../test-results/reference-actual/', import.meta.url));
+
+/** Antialiasing may move a little between machines; a changed colour, size or spacing may not. */
+const TOLERANCE: Tolerance = { channelThreshold: 10, allowedFraction: 0.0003 };
+
+/** Every clock reading of the page: a minute and a half after the fixture's last update. */
+const NOW = MARKET_OPEN + 91.5 * 60_000;
+const ADA: FakeUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'admin' };
+
+const SIZES = {
+  '1440x900': { width: 1440, height: 900 },
+  '920x620': { width: 920, height: 620 },
+} as const;
+
+function host(user: FakeUser | null, size: { width: number; height: number }): FakeHostScript {
+  return {
+    restore: [{ value: user }],
+    login: { failure: 'Invalid email or password' },
+    window: { x: 0, y: 0, ...size },
+    monitor: { scaleFactor: 1, workArea: { position: { x: 0, y: 0 }, size } },
+  };
+}
+
+let built: BuiltPage;
+
+beforeAll(async () => {
+  built = await BuiltPage.start();
+});
+
+afterEach(async () => {
+  await built.closeContexts();
+});
+
+afterAll(async () => {
+  await built?.stop();
+});
+
+async function open(user: FakeUser | null, viewport: { width: number; height: number }): Promise<Page> {
+  const context: BrowserContextOptions = { viewport, deviceScaleFactor: 1, reducedMotion: 'reduce' };
+  const { page } = await built.visit({
+    host: host(user, viewport),
+    context,
+    beforeLoad: async (visited) => {
+      await visited.clock.setFixedTime(NOW);
+      await addTradingHost(visited, {
+        snapshot: twoBotSnapshot(),
+        snapshotFailure: null,
+        candles: { 'ES=F': minuteCandles('ES=F', 90, 5710), 'NQ=F': minuteCandles('NQ=F', 90, 20100), 'CL=F': minuteCandles('CL=F', 90, 68) },
+        chartTrades: V2_TRADES,
+        signals: [],
+        settingsFailure: null,
+      });
+      await addSettingsHost(visited, { check: { value: null }, invites: [{ failure: 'Nothing scripted' }] });
+    },
+  });
+  return page;
+}
+
+/** A screenshot once the fonts are in and every entrance has ended, with the text caret hidden. */
+async function settledScreenshot(page: Page): Promise<Buffer> {
+  await page.evaluate(() => document.fonts.ready.then(() => undefined));
+  await page.waitForTimeout(1000);
+  return page.screenshot({ animations: 'disabled', caret: 'hide' });
+}
+
+async function openWorkspace(size: keyof typeof SIZES): Promise<Page> {
+  const page = await open(ADA, SIZES[size]);
+  await page.locator('.bot-workspace').waitFor();
+  await page.locator('.chart-canvas canvas').first().waitFor();
+  return page;
+}
+
+async function openSettings(size: keyof typeof SIZES): Promise<Page> {
+  const page = await openWorkspace(size);
+  await page.getByRole('button', { name: 'Settings' }).click();
+  await page.getByRole('heading', { name: 'Settings', level: 1 }).waitFor();
+  await page.getByText('Version 0.2.8 is up to date').waitFor();
+  return page;
+}
+
+function expectReference(screenshot: Buffer, name: string): void {
+  expect(matchReference(screenshot, `${REFERENCE_DIR}${name}.png`, `${ACTUAL_DIR}${name}.png`, TOLERANCE)).toBeNull();
+}
+
+describe('reference images', () => {
+  it('the sign-in card with its error line', async () => {
+    const page = await open(null, { width: 390, height: 330 });
+    await page.getByLabel('Email').fill('ada@example.com');
+    await page.getByLabel('Password').fill('not the password');
+    await page.getByLabel('Password').press('Enter');
+    await page.locator('.form-error').waitFor();
+    await page.getByLabel('Password').blur();
+
+    expectReference(await settledScreenshot(page), 'sign-in-error');
+  });
+
+  it.each(Object.keys(SIZES) as Array<keyof typeof SIZES>)('the workspace at %s', async (size) => {
+    expectReference(await settledScreenshot(await openWorkspace(size)), `workspace-${size}`);
+  });
+
+  it.each(Object.keys(SIZES) as Array<keyof typeof SIZES>)('the settings screen at %s', async (size) => {
+    expectReference(await settledScreenshot(await openSettings(size)), `settings-${size}`);
+  });
+
+  it('catch a changed token', async () => {
+    const page = await openWorkspace('1440x900');
+    await page.evaluate(() => document.documentElement.style.setProperty('--color-heading', '#c9a13b'));
+
+    const mismatch = compareWithReference(await settledScreenshot(page), `${REFERENCE_DIR}workspace-1440x900.png`, `${ACTUAL_DIR}changed-heading.png`, TOLERANCE);
+
+    expect(mismatch).toMatch(/^\d+ pixels \([\d.]+ %\) differ within /);
+  });
+});
