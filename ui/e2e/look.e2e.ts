@@ -5,7 +5,7 @@ import { BuiltPage } from './builtPage';
 import { MARKET_OPEN, minuteCandles, twoBotSnapshot, V2_TRADES } from './dashboardFixtures';
 import { addTradingHost } from './dashboardHost';
 import type { FakeHostScript, FakeUser } from './fakeHost';
-import { compareWithReference, matchReference, type Tolerance } from './referenceImage';
+import { compareWithReference, matchReference, type Tolerance } from './referenceImage.mjs';
 import { addSettingsHost } from './settingsHost';
 
 // Reference images of a few screens, compared with fresh screenshots so that a styling change shows.

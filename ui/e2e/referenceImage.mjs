@@ -2,30 +2,39 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname } from 'node:path';
 import { inflateSync } from 'node:zlib';
 
-/** An 8-bit RGBA image, row after row. */
-export interface Bitmap {
-  width: number;
-  height: number;
-  rgba: Uint8Array;
-}
+// Reference images: a PNG decoder for the browsers' screenshots and a comparison with a tolerance.
+// Plain JavaScript, so that the browser tests and the full-stack tests share it.
+
+/** @typedef {{ width: number, height: number, rgba: Uint8Array }} Bitmap An 8-bit RGBA image, row after row. */
 
 const SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-const CHANNELS_BY_COLOUR_TYPE: Record<number, number> = { 2: 3, 6: 4 };
+/** @type {Record<number, number>} */
+const CHANNELS_BY_COLOUR_TYPE = { 2: 3, 6: 4 };
 
-function paeth(left: number, up: number, upLeft: number): number {
+/**
+ * @param {number} left
+ * @param {number} up
+ * @param {number} upLeft
+ */
+function paeth(left, up, upLeft) {
   const estimate = left + up - upLeft;
   const [toLeft, toUp, toUpLeft] = [Math.abs(estimate - left), Math.abs(estimate - up), Math.abs(estimate - upLeft)];
   if (toLeft <= toUp && toLeft <= toUpLeft) return left;
   return toUp <= toUpLeft ? up : upLeft;
 }
 
-/** Decodes a PNG as the browser's screenshots are written: 8-bit RGB or RGBA, not interlaced. */
-export function decodePng(png: Buffer): Bitmap {
+/**
+ * Decodes a PNG as the browsers' screenshots are written: 8-bit RGB or RGBA, not interlaced.
+ * @param {Buffer} png
+ * @returns {Bitmap}
+ */
+export function decodePng(png) {
   if (!png.subarray(0, 8).equals(SIGNATURE)) throw new Error('not a PNG');
   let width = 0;
   let height = 0;
   let channels = 0;
-  const data: Buffer[] = [];
+  /** @type {Buffer[]} */
+  const data = [];
   for (let offset = 8; offset < png.length; ) {
     const length = png.readUInt32BE(offset);
     const type = png.toString('latin1', offset + 4, offset + 8);
@@ -69,22 +78,27 @@ export function decodePng(png: Buffer): Bitmap {
   return { width, height, rgba };
 }
 
-export interface Tolerance {
-  /** Largest difference of one channel (0 to 255) under which two pixels count as equal. */
-  channelThreshold: number;
-  /** Fraction of the pixels that may differ. */
-  allowedFraction: number;
-}
+/**
+ * @typedef {object} Tolerance
+ * @property {number} channelThreshold largest difference of one channel (0 to 255) under which two pixels count as equal
+ * @property {number} allowedFraction fraction of the pixels that may differ
+ */
 
-export interface Comparison {
-  differentPixels: number;
-  fraction: number;
-  /** The smallest rectangle around every differing pixel, or null when none differs. */
-  bounds: { x: number; y: number; width: number; height: number } | null;
-}
+/**
+ * @typedef {object} Comparison
+ * @property {number} differentPixels
+ * @property {number} fraction
+ * @property {{ x: number, y: number, width: number, height: number } | null} bounds the smallest rectangle around every differing pixel, or null when none differs
+ */
 
-/** Counts the pixels whose channels differ by more than `channelThreshold`. */
-export function compareBitmaps(expected: Bitmap, actual: Bitmap, channelThreshold: number): Comparison {
+/**
+ * Counts the pixels whose channels differ by more than `channelThreshold`.
+ * @param {Bitmap} expected
+ * @param {Bitmap} actual
+ * @param {number} channelThreshold
+ * @returns {Comparison}
+ */
+export function compareBitmaps(expected, actual, channelThreshold) {
   if (expected.width !== actual.width || expected.height !== actual.height) {
     throw new Error(`size ${actual.width}x${actual.height} differs from the reference's ${expected.width}x${expected.height}`);
   }
@@ -111,9 +125,13 @@ export function compareBitmaps(expected: Bitmap, actual: Bitmap, channelThreshol
 /**
  * Compares a fresh screenshot with the reference image at `referencePath`; on a mismatch the
  * screenshot is kept at `actualPath` for review.
- * @returns null when the screenshot matches, else a sentence describing the difference
+ * @param {Buffer} screenshot
+ * @param {string} referencePath
+ * @param {string} actualPath
+ * @param {Tolerance} tolerance
+ * @returns {string | null} null when the screenshot matches, else a sentence describing the difference
  */
-export function compareWithReference(screenshot: Buffer, referencePath: string, actualPath: string, tolerance: Tolerance): string | null {
+export function compareWithReference(screenshot, referencePath, actualPath, tolerance) {
   if (!existsSync(referencePath)) {
     return `no reference image at ${referencePath}; make it with QUARROW_UPDATE_REFERENCES=1`;
   }
@@ -125,8 +143,15 @@ export function compareWithReference(screenshot: Buffer, referencePath: string, 
   return `${comparison.differentPixels} pixels (${percent} %) differ within ${JSON.stringify(comparison.bounds)}; the screenshot is at ${actualPath}`;
 }
 
-/** With QUARROW_UPDATE_REFERENCES=1 the screenshot replaces the reference; else as compareWithReference. */
-export function matchReference(screenshot: Buffer, referencePath: string, actualPath: string, tolerance: Tolerance): string | null {
+/**
+ * With QUARROW_UPDATE_REFERENCES=1 the screenshot replaces the reference; else as compareWithReference.
+ * @param {Buffer} screenshot
+ * @param {string} referencePath
+ * @param {string} actualPath
+ * @param {Tolerance} tolerance
+ * @returns {string | null}
+ */
+export function matchReference(screenshot, referencePath, actualPath, tolerance) {
   if (process.env.QUARROW_UPDATE_REFERENCES === '1') {
     mkdirSync(dirname(referencePath), { recursive: true });
     writeFileSync(referencePath, screenshot);
