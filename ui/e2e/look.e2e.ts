@@ -95,6 +95,44 @@ function expectReference(screenshot: Buffer, name: string): void {
   expect(matchReference(screenshot, `${REFERENCE_DIR}${name}.png`, `${ACTUAL_DIR}${name}.png`, TOLERANCE)).toBeNull();
 }
 
+describe('window-size adaptation', () => {
+  it.each<[string, { width: number; height: number }, Record<string, string>]>([
+    ['1121x731', { width: 1121, height: 731 }, { trades: '350px', cellPadding: '20px', strip: '88px', row: '57px', chart: '245px' }],
+    ['1120x731', { width: 1120, height: 731 }, { trades: '310px', cellPadding: '14px', strip: '88px', row: '57px', chart: '245px' }],
+    ['1121x730', { width: 1121, height: 730 }, { trades: '350px', cellPadding: '20px', strip: '76px', row: '48px', chart: '230px' }],
+    ['920x620', { width: 920, height: 620 }, { trades: '310px', cellPadding: '14px', strip: '76px', row: '48px', chart: '230px' }],
+  ])('at %s', async (_size, viewport, expected) => {
+    const page = await open(ADA, viewport);
+    await page.locator('.bot-workspace').waitFor();
+    const measured = await page.evaluate(() => {
+      const style = (css: string) => getComputedStyle(document.querySelector(css)!);
+      return {
+        trades: `${document.querySelector('.trades-panel')!.getBoundingClientRect().width}px`,
+        cellPadding: style('.stats-strip__cell').paddingLeft,
+        strip: style('.stats-strip').height,
+        row: style('.trade-row').minHeight,
+        chart: style('.chart-canvas').minHeight,
+      };
+    });
+
+    expect(measured).toEqual(expected);
+  });
+
+  it('keeps the dashboard at 920 x 620 in a smaller window and clips it there', async () => {
+    const page = await open(ADA, { width: 800, height: 500 });
+    await page.locator('.bot-workspace').waitFor();
+
+    const shell = await page.locator('.dashboard-shell').boundingBox();
+    const scrolled = await page.evaluate(() => {
+      window.scrollTo(200, 200);
+      return [document.scrollingElement?.scrollLeft, document.scrollingElement?.scrollTop];
+    });
+
+    expect(shell).toMatchObject({ width: 920, height: 620 });
+    expect(scrolled).toEqual([0, 0]);
+  });
+});
+
 describe('reference images', () => {
   it('the sign-in card with its error line', async () => {
     const page = await open(null, { width: 390, height: 330 });
