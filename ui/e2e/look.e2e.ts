@@ -95,6 +95,66 @@ function expectReference(screenshot: Buffer, name: string): void {
   expect(matchReference(screenshot, `${REFERENCE_DIR}${name}.png`, `${ACTUAL_DIR}${name}.png`, TOLERANCE)).toBeNull();
 }
 
+/** What one look-table line says of an element: computed style values, and its box's height or width. */
+type Look = Record<string, string>;
+
+/** Computed style and box measures of the first element of each selector; text sizes are at "medium" (+1 px). */
+async function looks(page: Page, wanted: Record<string, Look>): Promise<Record<string, Look>> {
+  return page.evaluate((entries) => {
+    const measured: Record<string, Record<string, string>> = {};
+    for (const [selector, look] of Object.entries(entries)) {
+      const element = document.querySelector(selector);
+      if (element === null) {
+        measured[selector] = { missing: 'true' };
+        continue;
+      }
+      const style = getComputedStyle(element);
+      const box = element.getBoundingClientRect();
+      measured[selector] = Object.fromEntries(
+        Object.keys(look).map((property) => [
+          property,
+          property === 'box-height' ? `${box.height}px` : property === 'box-width' ? `${box.width}px` : style.getPropertyValue(property),
+        ]),
+      );
+    }
+    return measured;
+  }, wanted);
+}
+
+describe("the workspace's look table", () => {
+  it('status bar, stats strip, chart panel and trades panel', async () => {
+    const wanted: Record<string, Look> = {
+      '.bot-status-bar': { 'box-height': '62px', 'border-top-left-radius': '15px', 'padding-left': '20px' },
+      '.bot-identity__status': { 'font-size': '13px', 'font-weight': '560' },
+      '.bot-identity__label': { 'font-size': '12px', color: 'rgb(89, 99, 113)' },
+      '.bot-status-bar .segmented button.active': { 'box-height': '25px', 'font-size': '10px', color: 'rgb(228, 233, 239)', 'background-color': 'rgba(118, 139, 168, 0.14)' },
+      '.bar-profit__caption': { 'font-size': '9px', 'font-weight': '600', color: 'rgb(78, 88, 101)' },
+      '.bot-toggle': { 'box-height': '32px', 'font-size': '11px', 'font-weight': '580' },
+      '.stats-strip': { 'box-height': '88px', 'border-top-left-radius': '15px' },
+      '.stats-strip__cell': { 'padding-left': '20px' },
+      '.stats-strip__caption': { 'font-size': '10px', 'font-weight': '520', color: 'rgb(89, 99, 113)' },
+      '.stats-strip__value': { 'font-size': '19px', 'font-weight': '540' },
+      '.stats-strip__note': { 'font-size': '9px', color: 'rgb(72, 81, 93)' },
+      '.chart-panel__heading': { 'box-height': '58px' },
+      '.live-source': { 'font-size': '9px', 'font-weight': '600', color: 'rgb(101, 112, 125)' },
+      '.chart-panel__symbol': { 'font-size': '14px', 'font-weight': '570' },
+      '.chart-panel__description': { 'font-size': '10px', color: 'rgb(79, 88, 100)' },
+      '.chart-toolbar': { 'box-height': '36px', 'border-bottom-color': 'rgba(255, 255, 255, 0.043)' },
+      '.timeframe-tabs button:not(.active)': { 'box-height': '24px', 'border-top-left-radius': '6px', 'font-size': '9px', 'font-weight': '560', color: 'rgb(81, 91, 104)' },
+      '.timeframe-tabs button.active': { color: 'rgb(226, 231, 237)', 'background-color': 'rgba(118, 139, 168, 0.13)' },
+      '.chart-toolbar__hint': { 'font-size': '9px', color: 'rgb(63, 72, 84)' },
+      '.chart-footer': { 'box-height': '38px', 'font-size': '9px', color: 'rgb(77, 86, 98)' },
+      '.trades-panel__heading': { 'box-height': '58px' },
+      '.trade-columns': { 'box-height': '32px', 'font-size': '9px', color: 'rgb(69, 78, 90)' },
+      '.trade-row': { 'min-height': '57px', 'font-size': '10px' },
+      '.trades-panel__all': { 'box-height': '42px', 'font-size': '10px', color: 'rgb(101, 112, 125)' },
+    };
+    const page = await openWorkspace('1440x900');
+
+    await expect(looks(page, wanted)).resolves.toEqual(wanted);
+  });
+});
+
 describe('window-size adaptation', () => {
   it.each<[string, { width: number; height: number }, Record<string, string>]>([
     ['1121x731', { width: 1121, height: 731 }, { trades: '350px', cellPadding: '20px', strip: '88px', row: '57px', chart: '245px' }],
