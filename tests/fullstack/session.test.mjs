@@ -5,8 +5,10 @@
 
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { matchReference } from '../../ui/e2e/referenceImage.mjs';
 import { waitFor } from '../support/wait.mjs';
 import { sizeHints, windowGeometry } from '../support/x11.mjs';
 import {
@@ -36,6 +38,9 @@ const MOVED_CARD = { x: 240, y: 160, ...CARD };
 const WORK_AREA = { x: 0, y: 0, ...SCREEN };
 
 // Seeded by the demo service (demo/src/demo_accounts.cpp).
+// The sign-in card as this web view draws it; QUARROW_UPDATE_REFERENCES=1 renews the image.
+const SIGN_IN_REFERENCE = fileURLToPath(new URL('./reference/sign-in-login.png', import.meta.url));
+const REFERENCE_TOLERANCE = { channelThreshold: 10, allowedFraction: 0.002 };
 const TRADER = { email: 'trader@demo.quarrow.test', password: 'demo-trader-password', displayName: 'Taylor Trader' };
 const WRONG_PASSWORD_TEXT = 'Incorrect email or password';
 const FRAME_BACKGROUND = 'rgb(34, 43, 56)';
@@ -98,6 +103,8 @@ describe('sign-in, window choreography, sign-out and session restore against the
     await waitUntil(`the frame coloured ${FRAME_BACKGROUND} and the page's font loaded`, () => styleApplied(session),
       (style) => style.frameBackground === FRAME_BACKGROUND && style.fontLoaded);
     await saveStillScreenshot(session, screenshotPath('sign-in-login.png'));
+    const screenshot = readFileSync(screenshotPath('sign-in-login.png'));
+    assert.equal(matchReference(screenshot, SIGN_IN_REFERENCE, screenshotPath('sign-in-login-actual.png'), REFERENCE_TOLERANCE), null);
 
     await pressButton(session, 'Create an account');
     await waitForView('the registration mode', (shown) => shown.signInForm === 'register');

@@ -52,6 +52,8 @@ export function BotMenu({ bots, activeBot, period, canEdit, signalsEnabled, onSe
               className={`bot-picker__row${bot.id === activeBot.id ? ' active' : ''}${expanded ? ' bot-picker__row--open' : ''}`}
               aria-expanded={expanded}
               aria-current={bot.id === activeBot.id ? 'true' : undefined}
+              // The menu opens with the focus on the bot on show, so that keys go on from there.
+              autoFocus={bot.id === activeBot.id}
               onClick={(event) => pick(bot, event)}
             >
               <span className={`bot-picker-status ${statusClass(bot.status)}`} aria-hidden="true" />
@@ -104,6 +106,7 @@ function SignalsEntry({ on, onChange }: { on: boolean; onChange(on: boolean): vo
       type="button"
       role="menuitemcheckbox"
       aria-checked={on}
+      autoFocus
       className={`bot-action${on ? ' active' : ''}`}
       onClick={() => onChange(!on)}
     >

@@ -17,6 +17,7 @@ function cubicBezier([x1, y1, x2, y2]: Bezier): string {
 /** The curves that the style sheet uses, as the custom properties through which it reads them. */
 export function easeCustomProperties(): Record<`--ease-${string}`, string> {
   return {
+    '--ease-standard': cubicBezier(STANDARD_EASE),
     '--ease-frame': cubicBezier(FRAME_EASE),
     '--ease-fade': cubicBezier(DEFAULT_FADE.ease),
   };
