@@ -1,4 +1,4 @@
-import { AnimatePresence, MotionConfig } from 'motion/react-sync';
+import { AnimatePresence, domAnimation, LazyMotion, MotionConfig } from 'motion/react-sync';
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import type { HostBridge } from '../common/hostBridge';
 import { DashboardShell } from '../dashboard/DashboardShell';
@@ -55,11 +55,14 @@ export function AppShell({ bridge }: { bridge: HostBridge }) {
 
   return (
     <MotionConfig reducedMotion={reducedMotion ? 'always' : 'never'}>
-      <AppFrame bridge={bridge} phase={state.phase} reducedMotion={reducedMotion}>
-        <ContentErrorBoundary>
-          <AnimatePresence mode="wait">{contentFor(state, flow, bridge, updater)}</AnimatePresence>
-        </ContentErrorBoundary>
-      </AppFrame>
+      {/* Transitions, enter and exit animations and gestures only: no layout animation or drag code in the script. */}
+      <LazyMotion features={domAnimation} strict>
+        <AppFrame bridge={bridge} phase={state.phase} reducedMotion={reducedMotion}>
+          <ContentErrorBoundary>
+            <AnimatePresence mode="wait">{contentFor(state, flow, bridge, updater)}</AnimatePresence>
+          </ContentErrorBoundary>
+        </AppFrame>
+      </LazyMotion>
     </MotionConfig>
   );
 }
