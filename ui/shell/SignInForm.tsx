@@ -214,15 +214,9 @@ export function SignInForm({ animateIn, initialError, leaving, signIn }: SignInF
           />
         )}
       </div>
-      <m.button
-        type="submit"
-        className="login-form__submit"
-        disabled={disabled}
-        {...(disabled ? {} : { whileHover: { scale: 0.99 }, whileTap: { scale: 0.97 } })}
-        transition={{ duration: 0.16, ease: STANDARD_EASE }}
-      >
+      <button type="submit" className="login-form__submit" disabled={disabled}>
         {disabled ? texts.busy : texts.submit}
-      </m.button>
+      </button>
       <button type="button" className="login-form__switch" disabled={disabled} onClick={switchMode}>
         {texts.switchTo}
       </button>
