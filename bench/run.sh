@@ -77,6 +77,10 @@ echo
 echo "Dashboard snapshot refresh (the built page with a stand-in host: 4 bots, 2,000 trades)"
 node bench/dashboard/refresh.mjs
 
+echo
+echo "The page's one script, gzipped, and what each library and folder adds"
+node bench/script_size.mjs
+
 if [[ -f bench/chart/run.sh ]]; then
   echo
   echo "Chart"

@@ -1,4 +1,5 @@
-import { AnimatePresence, motion } from 'motion/react-sync';
+import * as m from 'motion/react-m';
+import { AnimatePresence } from 'motion/react-sync';
 import { useLayoutEffect, useRef, useState, type MouseEvent, type PointerEvent } from 'react';
 import type { Candle, Timeframe, TradeRecord } from '../common/hostRecords';
 import type { Bar } from './bars';
@@ -117,7 +118,7 @@ export function CandlestickChart(props: CandlestickChartProps) {
       <svg ref={overlayRef} className="chart-risk-overlay" aria-hidden="true" style={{ display: 'none' }} />
       <AnimatePresence>
         {menu !== null && (
-          <motion.div
+          <m.div
             ref={menuRef}
             key="menu"
             className="chart-context-menu"
@@ -148,7 +149,7 @@ export function CandlestickChart(props: CandlestickChartProps) {
                 aria-hidden="true"
               />
             </button>
-          </motion.div>
+          </m.div>
         )}
       </AnimatePresence>
       {bars.length === 0 &&

@@ -56,6 +56,20 @@ describe('sharing what an answer did not change', () => {
     expect(shared).not.toBe(previous);
   });
 
+  it.each([
+    ['a member renamed with the same value', { a: 1, b: 2 }, { a: 1, c: 2 }],
+    ['a member added as null', { a: 1 }, { a: 1, b: null }],
+    ['zero that became minus zero', { a: 0 }, { a: -0 }],
+    ['null that became zero', { a: null }, { a: 0 }],
+    ['a nested list grown', { a: [1] }, { a: [1, 1] }],
+  ])('takes the new list item on %s', (_case, held, item) => {
+    const previous = [{ id: 1 }, held, { id: 3 }];
+    const shared = shareUnchanged(previous, [{ id: 1 }, item, { id: 3 }]);
+    expect(shared).toEqual([{ id: 1 }, item, { id: 3 }]);
+    expect(shared[1]).not.toBe(held);
+    expect(shared[0]).toBe(previous[0]);
+  });
+
   it('takes the new value when there was none before', () => {
     const next = { bots: [] };
     expect(shareUnchanged(null, next)).toBe(next);

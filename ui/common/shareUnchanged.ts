@@ -13,7 +13,7 @@ export function shareUnchanged<T>(previous: unknown, next: T): T {
   const shared: Record<string, unknown> = {};
   for (const key of keys) {
     const kept = shareUnchanged(previous[key], next[key]);
-    if (kept !== previous[key] || !(key in previous)) same = false;
+    if (!Object.is(kept, previous[key]) || !(key in previous)) same = false;
     shared[key] = kept;
   }
   return (same ? previous : shared) as T;
@@ -43,21 +43,25 @@ function shareList(previous: readonly unknown[], next: readonly unknown[]): read
 }
 
 function equalValues(a: unknown, b: unknown): boolean {
-  if (Object.is(a, b)) return true;
-  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return Object.is(a, b);
+  if (a === b) return true;
   if (Array.isArray(a)) {
     if (!Array.isArray(b) || a.length !== b.length) return false;
     for (let index = 0; index < a.length; index += 1) if (!equalValues(a[index], b[index])) return false;
     return true;
   }
   if (Array.isArray(b) || !isPlainObject(a) || !isPlainObject(b)) return false;
-  let count = 0;
-  for (const key in a) {
-    if (!Object.hasOwn(b, key) || !equalValues(a[key], b[key])) return false;
-    count += 1;
+  // Each object's keys are listed once and the other's members looked up by name.
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  for (const key of keys) {
+    const left = a[key];
+    const right = b[key];
+    // Most members are equal text or numbers: compared here without a call.
+    if (left === right && left !== undefined && (left !== 0 || Object.is(left, right))) continue;
+    if (!equalValues(left, right) || !Object.hasOwn(b, key)) return false;
   }
-  for (const key in b) if (Object.hasOwn(b, key)) count -= 1;
-  return count === 0;
+  return true;
 }
 
 function isPlainObject(value: unknown): value is Record<string, unknown> {

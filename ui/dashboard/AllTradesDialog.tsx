@@ -1,4 +1,4 @@
-import { motion } from 'motion/react-sync';
+import * as m from 'motion/react-m';
 import { useEffect, useRef } from 'react';
 import type { TradeRecord } from '../common/hostRecords';
 import { STANDARD_EASE } from '../styles/motion';
@@ -20,7 +20,7 @@ export function AllTradesDialog({ botName, periodCaption, trades, onFocus, onClo
   useEffect(() => closeRef.current?.focus(), []);
   const rows = tradesNewestFirst(trades);
   return (
-    <motion.div
+    <m.div
       className="all-trades-backdrop"
       initial={{ opacity: 0 }}
       animate={{ opacity: 1 }}
@@ -28,7 +28,7 @@ export function AllTradesDialog({ botName, periodCaption, trades, onFocus, onClo
       transition={{ duration: 0.18 }}
       onPointerDown={(event) => event.target === event.currentTarget && onClose()}
     >
-      <motion.div
+      <m.div
         className="all-trades"
         role="dialog"
         aria-modal="true"
@@ -65,7 +65,7 @@ export function AllTradesDialog({ botName, periodCaption, trades, onFocus, onClo
             rows.map((trade, index) => <TradeRow key={tradeKey(trade, index)} trade={trade} onFocus={onFocus} showReason />)
           )}
         </div>
-      </motion.div>
-    </motion.div>
+      </m.div>
+    </m.div>
   );
 }

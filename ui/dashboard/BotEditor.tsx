@@ -1,4 +1,4 @@
-import { motion } from 'motion/react-sync';
+import * as m from 'motion/react-m';
 import { useId, useState, type FormEvent } from 'react';
 import type { BotSettings, BotSnapshot } from '../common/hostRecords';
 import { STANDARD_EASE } from '../styles/motion';
@@ -38,7 +38,7 @@ export function BotEditor({ bot, onClose, onSave }: BotEditorProps) {
   };
 
   return (
-    <motion.div
+    <m.div
       className="bot-editor-backdrop"
       initial={{ opacity: 0 }}
       animate={{ opacity: 1 }}
@@ -46,7 +46,7 @@ export function BotEditor({ bot, onClose, onSave }: BotEditorProps) {
       transition={{ duration: 0.18 }}
       onPointerDown={(event) => event.target === event.currentTarget && onClose()}
     >
-      <motion.div
+      <m.div
         className="bot-editor"
         role="dialog"
         aria-modal="true"
@@ -122,8 +122,8 @@ export function BotEditor({ bot, onClose, onSave }: BotEditorProps) {
             </button>
           </footer>
         </form>
-      </motion.div>
-    </motion.div>
+      </m.div>
+    </m.div>
   );
 }
 

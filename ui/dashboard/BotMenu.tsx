@@ -1,4 +1,5 @@
-import { AnimatePresence, motion } from 'motion/react-sync';
+import * as m from 'motion/react-m';
+import { AnimatePresence } from 'motion/react-sync';
 import { useState, type MouseEvent } from 'react';
 import type { BotSnapshot } from '../common/hostRecords';
 import { STANDARD_EASE } from '../styles/motion';
@@ -30,7 +31,7 @@ export function BotMenu({ bots, activeBot, period, canEdit, signalsEnabled, onSe
   };
 
   return (
-    <motion.div
+    <m.div
       className="bot-picker-cluster"
       initial={{ opacity: 0, x: -8, scale: 0.98 }}
       animate={{ opacity: 1, x: 0, scale: 1 }}
@@ -71,7 +72,7 @@ export function BotMenu({ bots, activeBot, period, canEdit, signalsEnabled, onSe
       </div>
       <AnimatePresence>
         {actions !== null && actionBot !== null && (
-          <motion.div
+          <m.div
             key="actions"
             className="bot-action-menu"
             role="menu"
@@ -93,10 +94,10 @@ export function BotMenu({ bots, activeBot, period, canEdit, signalsEnabled, onSe
                 <path d="m7.8 3.5 2.7 2.7" />
               </svg>
             </button>
-          </motion.div>
+          </m.div>
         )}
       </AnimatePresence>
-    </motion.div>
+    </m.div>
   );
 }
 

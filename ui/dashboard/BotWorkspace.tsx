@@ -1,4 +1,5 @@
-import { AnimatePresence, motion } from 'motion/react-sync';
+import * as m from 'motion/react-m';
+import { AnimatePresence } from 'motion/react-sync';
 import { memo, useCallback, useRef, useState, type ReactNode } from 'react';
 import { CandlestickChart } from '../chart/CandlestickChart';
 import type { ChartPreferences } from '../chart/chartPreferences';
@@ -85,7 +86,7 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
   };
 
   return (
-    <motion.section
+    <m.section
       className="bot-workspace"
       aria-label={`${bot.name} workspace`}
       initial={{ opacity: 0 }}
@@ -270,7 +271,7 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
           />
         )}
       </AnimatePresence>
-    </motion.section>
+    </m.section>
   );
 });
 

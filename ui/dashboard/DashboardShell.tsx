@@ -1,4 +1,5 @@
-import { AnimatePresence, motion } from 'motion/react-sync';
+import * as m from 'motion/react-m';
+import { AnimatePresence } from 'motion/react-sync';
 import { useEffect, useMemo, useState, useSyncExternalStore, type PointerEvent } from 'react';
 import type { HostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
@@ -55,7 +56,7 @@ export function DashboardShell({ user, bridge, updater, onSignOut, services: giv
   };
 
   return (
-    <motion.div
+    <m.div
       className="dashboard-shell"
       style={{ ['--dashboard-font-adjust' as string]: fontAdjust(state.textSize) }}
       initial={{ opacity: 0, filter: 'blur(5px)' }}
@@ -70,7 +71,7 @@ export function DashboardShell({ user, bridge, updater, onSignOut, services: giv
         <AnimatePresence mode="wait">{content({ state, store, bridge, services, user, updater })}</AnimatePresence>
         <AnimatePresence>
           {state.error !== null && state.snapshot !== null && (
-            <motion.div
+            <m.div
               key="warning"
               className="connection-warning"
               role="status"
@@ -80,7 +81,7 @@ export function DashboardShell({ user, bridge, updater, onSignOut, services: giv
               transition={{ duration: 0.2 }}
             >
               Live refresh failed · retrying automatically
-            </motion.div>
+            </m.div>
           )}
         </AnimatePresence>
       </div>
@@ -104,7 +105,7 @@ export function DashboardShell({ user, bridge, updater, onSignOut, services: giv
       </AnimatePresence>
       <ProfileMenu open={state.profileMenuOpen} user={shownUser} onOpen={store.toggleProfileMenu} onSignOut={onSignOut} />
       <SignalNotices notices={state.notices} locale={services.locale} onDismiss={store.dismissNotice} />
-    </motion.div>
+    </m.div>
   );
 }
 

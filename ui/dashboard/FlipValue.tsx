@@ -1,4 +1,5 @@
-import { AnimatePresence, motion, useIsPresent } from 'motion/react-sync';
+import * as m from 'motion/react-m';
+import { AnimatePresence, useIsPresent } from 'motion/react-sync';
 import { memo } from 'react';
 import { STANDARD_EASE } from '../styles/motion';
 
@@ -22,7 +23,7 @@ export const FlipValue = memo(function FlipValue({ text, className = '' }: { tex
 function FlipLine({ text }: { text: string }) {
   const present = useIsPresent();
   return (
-    <motion.span
+    <m.span
       className={present ? 'flip-value__line' : 'flip-value__line flip-value__line--leaving'}
       initial={{ opacity: 0, rotateX: -55, y: '72%' }}
       animate={{ opacity: 1, rotateX: 0, y: '0%' }}
@@ -30,6 +31,6 @@ function FlipLine({ text }: { text: string }) {
       transition={ROLL}
     >
       {text}
-    </motion.span>
+    </m.span>
   );
 }

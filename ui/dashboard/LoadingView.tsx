@@ -1,4 +1,4 @@
-import { motion } from 'motion/react-sync';
+import * as m from 'motion/react-m';
 
 const BAR_HEIGHTS = [28, 46, 35, 62, 74, 51, 66, 39, 57];
 const STATS: readonly [string, string][] = [
@@ -15,7 +15,7 @@ function Block({ width, height, className = '' }: { width: number | string; heig
 /** The workspace's layout with shimmering placeholders while no bot is known, and the error card over it. */
 export function LoadingView({ error, onRetry }: { error: string | null; onRetry(): void }) {
   return (
-    <motion.div
+    <m.div
       className="dashboard-skeleton"
       role="region"
       aria-label="Loading trading dashboard"
@@ -84,6 +84,6 @@ export function LoadingView({ error, onRetry }: { error: string | null; onRetry(
           </button>
         </div>
       )}
-    </motion.div>
+    </m.div>
   );
 }

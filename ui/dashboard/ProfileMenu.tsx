@@ -1,4 +1,5 @@
-import { AnimatePresence, motion } from 'motion/react-sync';
+import * as m from 'motion/react-m';
+import { AnimatePresence } from 'motion/react-sync';
 import type { AuthUser } from '../common/hostRecords';
 import { STANDARD_EASE } from '../styles/motion';
 import { initials } from './shellRules';
@@ -16,7 +17,7 @@ export function ProfileMenu({ open, user, onOpen, onSignOut }: ProfileMenuProps)
     <div className="profile-shell">
       <AnimatePresence>
         {open && (
-          <motion.div
+          <m.div
             key="profile"
             className="profile-popover"
             initial={{ opacity: 0, y: 5, scale: 0.98 }}
@@ -32,7 +33,7 @@ export function ProfileMenu({ open, user, onOpen, onSignOut }: ProfileMenuProps)
               </svg>
               Sign out
             </button>
-          </motion.div>
+          </m.div>
         )}
       </AnimatePresence>
       <button

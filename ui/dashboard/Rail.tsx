@@ -1,5 +1,5 @@
-import { motion } from 'motion/react-sync';
-import { memo } from 'react';
+import * as m from 'motion/react-m';
+import { memo, useLayoutEffect, useRef, useState } from 'react';
 import type { Section } from './shellRules';
 
 interface RailItem {
@@ -37,12 +37,19 @@ const ITEMS: readonly RailItem[] = [
 const HIGHLIGHT_SPRING = { type: 'spring', stiffness: 420, damping: 34, mass: 0.7 } as const;
 
 /**
- * The floating navigation rail: mark, three sections with a sliding highlight, and the foot label. Rendered
- * again only when the section changes: the shared highlight measures the page on every render.
+ * The floating navigation rail: mark, three sections with a highlight that slides to the current one, and
+ * the foot label. Rendered again only when the section changes.
  */
 export const Rail = memo(function Rail({ section, onPress }: { section: Section; onPress(section: Section): void }) {
+  const currentButton = useRef<HTMLButtonElement>(null);
+  // The current button's offset in the list, read once per section change; null before the first layout.
+  const [highlightTop, setHighlightTop] = useState<number | null>(null);
+  useLayoutEffect(() => {
+    if (currentButton.current !== null) setHighlightTop(currentButton.current.offsetTop);
+  }, [section]);
+
   return (
-    <motion.nav
+    <m.nav
       className="dashboard-rail"
       aria-label="Sections"
       initial={{ x: -76, opacity: 0 }}
@@ -53,18 +60,21 @@ export const Rail = memo(function Rail({ section, onPress }: { section: Section;
         Q
       </span>
       <div className="rail-items">
+        {highlightTop !== null && (
+          <m.span className="rail-active-circle" initial={{ y: highlightTop }} animate={{ y: highlightTop }} transition={HIGHLIGHT_SPRING} />
+        )}
         {ITEMS.map((item) => {
-          const current = item.id === section;
+          const isCurrent = item.id === section;
           return (
             <button
               key={item.id}
+              ref={isCurrent ? currentButton : undefined}
               type="button"
-              className={`rail-item rail-item--${item.id}${current ? ' active' : ''}`}
+              className={`rail-item rail-item--${item.id}${isCurrent ? ' active' : ''}`}
               aria-label={item.label}
-              aria-current={current ? 'page' : undefined}
+              aria-current={isCurrent ? 'page' : undefined}
               onClick={() => onPress(item.id)}
             >
-              {current && <motion.span layoutId="rail-active-circle" className="rail-active-circle" transition={HIGHLIGHT_SPRING} />}
               <svg className="rail-item__icon" viewBox="0 0 20 20" fill="none" stroke="currentColor" strokeLinecap="round" aria-hidden="true">
                 {item.icon}
               </svg>
@@ -78,6 +88,6 @@ export const Rail = memo(function Rail({ section, onPress }: { section: Section;
       <span className="rail-foot" aria-hidden="true">
         01
       </span>
-    </motion.nav>
+    </m.nav>
   );
 });

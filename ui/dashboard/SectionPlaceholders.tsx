@@ -1,9 +1,9 @@
-import { motion } from 'motion/react-sync';
+import * as m from 'motion/react-m';
 
 /** The prediction-markets section, not built yet. */
 export function KalshiPlaceholder() {
   return (
-    <motion.div
+    <m.div
       className="empty-section"
       initial={{ opacity: 0, y: 8 }}
       animate={{ opacity: 1, y: 0 }}
@@ -13,6 +13,6 @@ export function KalshiPlaceholder() {
       <span className="empty-section__caption">Prediction markets</span>
       <h1 className="empty-section__title">Kalshi</h1>
       <span className="empty-section__soon">Coming soon</span>
-    </motion.div>
+    </m.div>
   );
 }

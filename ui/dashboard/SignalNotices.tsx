@@ -1,4 +1,5 @@
-import { AnimatePresence, motion } from 'motion/react-sync';
+import * as m from 'motion/react-m';
+import { AnimatePresence } from 'motion/react-sync';
 import type { TradeSignal } from '../common/hostRecords';
 import { memo } from 'react';
 import { STANDARD_EASE } from '../styles/motion';
@@ -6,7 +7,7 @@ import { signalNoticeLines, signalSideClass } from './signalRules';
 
 const CARD_TRANSITION = { duration: 0.25, ease: STANDARD_EASE };
 
-/** The stack of signal notices at the bottom right, newest at the bottom; its layout animation measures the cards on every render, so it renders only when its props change. */
+/** The stack of signal notices at the bottom right, newest at the bottom; rendered again only when its props change. */
 export const SignalNotices = memo(function SignalNotices({
   notices,
   locale,
@@ -22,9 +23,8 @@ export const SignalNotices = memo(function SignalNotices({
         {notices.map((notice) => {
           const lines = signalNoticeLines(notice, locale);
           return (
-            <motion.div
+            <m.div
               key={String(notice.id)}
-              layout
               className={`signal-toast ${signalSideClass(notice.side)}`}
               initial={{ opacity: 0, y: 18, scale: 0.97 }}
               animate={{ opacity: 1, y: 0, scale: 1 }}
@@ -42,7 +42,7 @@ export const SignalNotices = memo(function SignalNotices({
               <button type="button" className="signal-toast__dismiss" aria-label="Dismiss signal" onClick={() => onDismiss(notice.id)}>
                 ×
               </button>
-            </motion.div>
+            </m.div>
           );
         })}
       </AnimatePresence>

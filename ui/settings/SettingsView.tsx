@@ -1,4 +1,4 @@
-import { motion } from 'motion/react-sync';
+import * as m from 'motion/react-m';
 import { useState, type FormEvent } from 'react';
 import type { ChartPreferences } from '../chart/chartPreferences';
 import type { HostBridge } from '../common/hostBridge';
@@ -56,7 +56,7 @@ export function SettingsView(props: SettingsViewProps) {
   };
 
   return (
-    <motion.div
+    <m.div
       className="settings-view"
       initial={{ opacity: 0, y: 8 }}
       animate={{ opacity: 1, y: 0 }}
@@ -155,6 +155,6 @@ export function SettingsView(props: SettingsViewProps) {
           </a>
         </p>
       </form>
-    </motion.div>
+    </m.div>
   );
 }

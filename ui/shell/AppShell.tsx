@@ -1,4 +1,4 @@
-import { AnimatePresence, MotionConfig } from 'motion/react-sync';
+import { AnimatePresence, domMin, LazyMotion, MotionConfig } from 'motion/react-sync';
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import type { HostBridge } from '../common/hostBridge';
 import { DashboardShell } from '../dashboard/DashboardShell';
@@ -55,11 +55,14 @@ export function AppShell({ bridge }: { bridge: HostBridge }) {
 
   return (
     <MotionConfig reducedMotion={reducedMotion ? 'always' : 'never'}>
-      <AppFrame bridge={bridge} phase={state.phase} reducedMotion={reducedMotion}>
-        <ContentErrorBoundary>
-          <AnimatePresence mode="wait">{contentFor(state, flow, bridge, updater)}</AnimatePresence>
-        </ContentErrorBoundary>
-      </AppFrame>
+      {/* Transitions and enter and exit animations only: no gesture, layout animation or drag code in the script. */}
+      <LazyMotion features={domMin} strict>
+        <AppFrame bridge={bridge} phase={state.phase} reducedMotion={reducedMotion}>
+          <ContentErrorBoundary>
+            <AnimatePresence mode="wait">{contentFor(state, flow, bridge, updater)}</AnimatePresence>
+          </ContentErrorBoundary>
+        </AppFrame>
+      </LazyMotion>
     </MotionConfig>
   );
 }

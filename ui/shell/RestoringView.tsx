@@ -1,10 +1,10 @@
-import { motion } from 'motion/react-sync';
+import * as m from 'motion/react-m';
 import { DEFAULT_FADE } from '../styles/motion';
 
 /** The spinner and its text while the saved session is being restored. */
 export function RestoringView({ text }: { text: string }) {
   return (
-    <motion.div
+    <m.div
       className="auth-restoring"
       role="status"
       initial={{ opacity: 0 }}
@@ -14,6 +14,6 @@ export function RestoringView({ text }: { text: string }) {
     >
       <span className="auth-restoring__spinner" aria-hidden="true" />
       <p className="auth-restoring__text">{text}</p>
-    </motion.div>
+    </m.div>
   );
 }

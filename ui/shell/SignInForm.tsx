@@ -1,4 +1,5 @@
-import { AnimatePresence, motion } from 'motion/react-sync';
+import * as m from 'motion/react-m';
+import { AnimatePresence } from 'motion/react-sync';
 import { useEffect, useId, useRef, useState, type FormEvent, type Ref } from 'react';
 import { DEFAULT_FADE, EXIT_EASE, STANDARD_EASE } from '../styles/motion';
 import type { SignInOutcome } from './sessionFlow';
@@ -152,7 +153,7 @@ export function SignInForm({ animateIn, initialError, leaving, signIn }: SignInF
   }
 
   return (
-    <motion.form
+    <m.form
       className={`login-form auth-form--${mode}`}
       noValidate
       onSubmit={(event) => void submit(event)}
@@ -213,21 +214,15 @@ export function SignInForm({ animateIn, initialError, leaving, signIn }: SignInF
           />
         )}
       </div>
-      <motion.button
-        type="submit"
-        className="login-form__submit"
-        disabled={disabled}
-        {...(disabled ? {} : { whileHover: { scale: 0.99 }, whileTap: { scale: 0.97 } })}
-        transition={{ duration: 0.16, ease: STANDARD_EASE }}
-      >
+      <button type="submit" className="login-form__submit" disabled={disabled}>
         {disabled ? texts.busy : texts.submit}
-      </motion.button>
+      </button>
       <button type="button" className="login-form__switch" disabled={disabled} onClick={switchMode}>
         {texts.switchTo}
       </button>
       <AnimatePresence>
         {error !== null && (
-          <motion.p
+          <m.p
             key="form-error"
             className="form-error"
             role="alert"
@@ -237,9 +232,9 @@ export function SignInForm({ animateIn, initialError, leaving, signIn }: SignInF
             transition={DEFAULT_FADE}
           >
             {error}
-          </motion.p>
+          </m.p>
         )}
       </AnimatePresence>
-    </motion.form>
+    </m.form>
   );
 }
