@@ -6,7 +6,7 @@ namespace quarrow::demo {
 
 ServiceState::ServiceState(ServiceConfig service_config, std::shared_ptr<const Clock> service_clock)
     : config(std::move(service_config)),
-      clock(std::move(service_clock)),
+      clock(std::make_shared<PausableClock>(std::move(service_clock))),
       market(config.seed),
       fleet(clock->now_s()),
       trades(market, fleet, config.seed),

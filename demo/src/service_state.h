@@ -24,7 +24,7 @@ struct ServiceState {
 
   SodiumLibrary sodium;
   const ServiceConfig config;
-  const std::shared_ptr<const Clock> clock;
+  const std::shared_ptr<PausableClock> clock;  // paused only through the test controls
   MarketData market;
   BotFleet fleet;
   TradeBook trades;

@@ -61,6 +61,19 @@ void add_test_control_routes(httplib::Server& server, ServiceState& state) {
         send_json(response, 201, state.signals.issue(*bot, *instrument, *side == "BUY", state.clock->now_s()));
       }));
 
+  server.Post("/_test/clock", loopback_only([&state](const httplib::Request& request, httplib::Response& response) {
+                const std::optional<nlohmann::json> body = json_object_body(request);
+                const nlohmann::json* paused = body && body->contains("paused") ? &body->at("paused") : nullptr;
+                if (paused == nullptr || !paused->is_boolean())
+                  return send_error(response, 400, "The request body must be {\"paused\": true or false}");
+                if (paused->get<bool>()) {
+                  state.clock->pause();
+                } else {
+                  state.clock->resume();
+                }
+                send_json(response, 200, {{"paused", state.clock->paused()}, {"now", state.clock->now_s()}});
+              }));
+
   server.Get("/_test/requests", loopback_only([&state](const httplib::Request&, httplib::Response& response) {
                send_json(response, 200, state.requests.to_json());
              }));

@@ -163,6 +163,29 @@ TEST_F(FaultTest, InvalidRulesAreRefusedWithAReason) {
   }
 }
 
+TEST_F(FaultTest, APausedClockHoldsTheMarketSignalsAndTokensUntilResumed) {
+  const auto market = [&] {
+    return std::pair{snapshot().json(), service.http().get("/v1/trading/signals", token).json()};
+  };
+  const auto before = market();
+  const HttpReply paused = service.http().post("/_test/clock", {{"paused", true}});
+  ASSERT_EQ(paused.status, 200) << paused.body;
+  EXPECT_EQ(paused.json(), nlohmann::json({{"paused", true}, {"now", service.now()}}));
+  const std::int64_t paused_at = service.now();
+
+  service.clock().advance(600);
+  EXPECT_EQ(market(), before);
+  ASSERT_EQ(service.http().post("/_test/clock", {{"paused", true}}).json()["now"], paused_at);
+
+  const HttpReply resumed = service.http().post("/_test/clock", {{"paused", false}});
+  EXPECT_EQ(resumed.json(), nlohmann::json({{"paused", false}, {"now", paused_at + 600}}));
+  EXPECT_NE(market().second, before.second);
+
+  for (const nlohmann::json& body : {nlohmann::json::object(), nlohmann::json{{"paused", "yes"}}}) {
+    EXPECT_EQ(service.http().post("/_test/clock", body).status, 400) << body;
+  }
+}
+
 TEST(FaultSwitches, AreUnreachableWithoutTestMode) {
   ServiceHarness service;
   const std::string token = service.sign_in_as("viewer").access_token;
@@ -171,6 +194,7 @@ TEST(FaultSwitches, AreUnreachableWithoutTestMode) {
   EXPECT_EQ(set.error_text(), "Not found");
   EXPECT_EQ(service.http().get("/_test/requests").status, 404);
   EXPECT_EQ(service.http().post("/_test/reset", nlohmann::json::object()).status, 404);
+  EXPECT_EQ(service.http().post("/_test/clock", {{"paused", true}}).status, 404);
   EXPECT_EQ(service.http().get("/v1/trading/snapshot", token).status, 200);
 }
 
