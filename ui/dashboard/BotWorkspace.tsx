@@ -6,6 +6,7 @@ import type { Timers } from '../common/delay';
 import type { HostBridge } from '../common/hostBridge';
 import type { BotSnapshot, Timeframe, TradeRecord } from '../common/hostRecords';
 import { AllTradesDialog } from './AllTradesDialog';
+import { DailyLimitGauge } from './DailyLimitGauge';
 import { formatFixed, formatMarketDay, formatUpdatedAgo, formatUsdWhole, signClass, signedUsd } from './format';
 import type { Period } from './preferences';
 import { tradeKey, TradeRow } from './TradeRow';
@@ -103,6 +104,7 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
           </svg>
         </button>
         <div className="bot-status-bar__actions">
+          <DailyLimitGauge bot={bot} />
           <div className="segmented period-switch" role="radiogroup" aria-label="Performance period">
             {(['day', 'week'] as const).map((choice) => (
               <button
