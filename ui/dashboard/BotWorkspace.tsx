@@ -1,5 +1,5 @@
 import { AnimatePresence, motion } from 'motion/react-sync';
-import { memo, useCallback, useRef, useState, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { CandlestickChart } from '../chart/CandlestickChart';
 import type { ChartPreferences } from '../chart/chartPreferences';
 import type { Timers } from '../common/delay';
@@ -11,6 +11,8 @@ import { formatFixed, formatMarketDay, formatUpdatedAgo, formatUsdWhole, signCla
 import type { Period } from './preferences';
 import { tradeKey, TradeRow } from './TradeRow';
 import { FlipValue } from './FlipValue';
+import type { WorkspaceShortcutRelay } from './shortcutListener';
+import { stepThrough, type WorkspaceShortcut } from './shortcuts';
 import { useCandleCycle } from './useCandleCycle';
 import {
   focusTime,
@@ -34,6 +36,8 @@ export interface BotWorkspaceProps {
   bridge: HostBridge;
   timers: Timers;
   now: () => number;
+  /** Delivers the chart's keyboard shortcuts while this workspace is shown. */
+  shortcuts: Pick<WorkspaceShortcutRelay, 'attach'>;
   onOpenBots(): void;
   onPeriodChange(period: Period): void;
   onRiskBoxesChange(on: boolean): void;
@@ -55,6 +59,7 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
   const focusCounter = useRef(0);
   const [busy, setBusy] = useState(false);
   const [allTradesOpen, setAllTradesOpen] = useState(false);
+  const [resetRequest, setResetRequest] = useState(0);
 
   const chart = useCandleCycle(
     bridge,
@@ -75,6 +80,22 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
     setSymbol(trade.symbol);
     setFocus({ trade, token: focusCounter.current });
   }, []);
+
+  const onShortcut = useRef<(action: WorkspaceShortcut) => void>(null);
+  // The tabs' own clicks, done from the keys; a symbol step drops the trade focus as a tab click does.
+  onShortcut.current = (action) => {
+    if (action.kind === 'timeframe') setTimeframe(action.timeframe);
+    else if (action.kind === 'reset-chart') setResetRequest((count) => count + 1);
+    else {
+      const next = stepThrough(bot.symbols, symbol, action.step);
+      if (next !== null && next !== symbol) {
+        setSymbol(next);
+        setFocus(null);
+      }
+    }
+  };
+  const { shortcuts } = props;
+  useEffect(() => shortcuts.attach((action) => onShortcut.current?.(action)), [shortcuts]);
 
   const runToggle = async () => {
     setBusy(true);
@@ -205,6 +226,7 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
             loading={chart.loading}
             preferences={chartPreferences}
             focusRequest={focus}
+            resetRequest={resetRequest}
             onRiskBoxesChange={props.onRiskBoxesChange}
           />
           {chartPreferences.showContext && (
