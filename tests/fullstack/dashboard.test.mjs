@@ -1,6 +1,6 @@
 // The dashboard end to end: the built app in a real window under Xvfb, driven through
 // WebKitWebDriver against the demo trading service: the workspace, the chart's tabs, pause and
-// resume, the bot editor, signal notices, the daily-limit gauge and a shortcut key, the connection
+// resume, the bot editor, signal notices, the daily-limit gauge and shortcut keys, the connection
 // warning and the viewer's read-only view.
 // Usage: node dashboard.test.mjs <quarrow> <quarrow-demo-service> <api url> <certificate folder> <screenshot folder>
 
@@ -235,7 +235,7 @@ describe('the dashboard against the demo service', { timeout: 420_000 }, () => {
     await saveSettledScreenshot(session, join(screenshotFolder, 'dashboard-signal.png'));
   });
 
-  it('shows the daily-limit gauge by the day\'s P&L with the room on hover, at full size and in the smallest window; a key picks the timeframe', async () => {
+  it('shows the daily-limit gauge by the day\'s P&L with the room on hover, at full size and in the smallest window; keys switch the bot menu and the timeframe', async () => {
     const { maxDailyLoss, maxDailyWin } = (await snapshotBot('v2')).settings;
     const gaugeShown = (what) => waitUntil(what, () => readLimitGauge(session), (gauge) => gauge !== null && gauge.tooltip.opacity === '1');
     const hoverGauge = async () => {
@@ -247,6 +247,16 @@ describe('the dashboard against the demo service', { timeout: 420_000 }, () => {
       assert.ok(!gauge.barOverflows && gauge.bar.height === 62, JSON.stringify(gauge));
       assert.ok(gauge.tooltip.x >= 0 && gauge.tooltip.x + gauge.tooltip.width <= gauge.windowWidth, JSON.stringify(gauge.tooltip));
     };
+
+    // B switches the bot menu; the pictures are taken with it closed.
+    const menuOpen = () => session.execute(`return document.querySelector('.bot-picker-cluster:not([inert])') !== null;`);
+    const wasOpen = await menuOpen();
+    await pressKey(session, 'b');
+    await waitFor('B to switch the bot menu', async () => (await menuOpen()) !== wasOpen);
+    if (!wasOpen) {
+      await pressKey(session, 'b');
+      await waitFor('B to close the bot menu', async () => !(await menuOpen()));
+    }
 
     await hoverGauge();
     const full = await gaugeShown('the gauge with its room on hover');
