@@ -233,3 +233,42 @@ export async function register(session, { displayName, email, inviteCode, passwo
   }
   await click(session, await find(session, `${SIGN_IN_FORM}//button[@type='submit']`, 'submit button'));
 }
+
+/** Presses and releases one key, as typed on the keyboard (`key` as WebDriver names it: "1", "\uE012" for ←). */
+export async function pressKey(session, key) {
+  const actions = [
+    { type: 'keyDown', value: key },
+    { type: 'keyUp', value: key },
+  ];
+  await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  await session.command('DELETE', '/actions');
+}
+
+// Read in one script, so that the gauge and the day's figure describe the same moment.
+const READ_LIMIT_GAUGE = `
+  const gauge = document.querySelector('[role=meter]');
+  if (gauge === null) return null;
+  const box = (element) => JSON.parse(JSON.stringify(element.getBoundingClientRect()));
+  const tooltip = gauge.querySelector('.limit-gauge__tooltip');
+  const bar = document.querySelector('.bot-status-bar');
+  return {
+    name: gauge.getAttribute('aria-label'),
+    min: Number(gauge.getAttribute('aria-valuemin')),
+    max: Number(gauge.getAttribute('aria-valuemax')),
+    valueText: gauge.getAttribute('aria-valuetext'),
+    tone: [...gauge.classList].find((name) => name.startsWith('limit-gauge--')).slice('limit-gauge--'.length),
+    dayProfit: document.querySelector('.stats-strip__value')?.textContent.trim() ?? null,
+    gauge: box(gauge),
+    tooltip: { ...box(tooltip), text: tooltip.textContent, opacity: getComputedStyle(tooltip).opacity },
+    identityRight: document.querySelector('.bot-identity').getBoundingClientRect().right,
+    bar: box(bar),
+    barOverflows: bar.scrollWidth > bar.clientWidth,
+    windowWidth: window.innerWidth,
+  };`;
+
+/**
+ * The daily-limit gauge as shown now, or null: `{ name, min, max, valueText, tone, dayProfit (the stats
+ * strip's first figure), gauge and tooltip boxes (the tooltip with its text and opacity), identityRight,
+ * bar (the status bar's box), barOverflows, windowWidth }`.
+ */
+export const readLimitGauge = (session) => session.execute(READ_LIMIT_GAUGE);

@@ -1,6 +1,7 @@
 // The dashboard end to end: the built app in a real window under Xvfb, driven through
 // WebKitWebDriver against the demo trading service: the workspace, the chart's tabs, pause and
-// resume, the bot editor, signal notices, the connection warning and the viewer's read-only view.
+// resume, the bot editor, signal notices, the daily-limit gauge and shortcut keys, the connection
+// warning and the viewer's read-only view.
 // Usage: node dashboard.test.mjs <quarrow> <quarrow-demo-service> <api url> <certificate folder> <screenshot folder>
 
 import { after, before, describe, it } from 'node:test';
@@ -12,7 +13,9 @@ import {
   clickOn,
   register,
   mouse,
+  pressKey,
   readChart,
+  readLimitGauge,
   dashboardShown,
   fillEditorField,
   pressButton,
@@ -230,6 +233,58 @@ describe('the dashboard against the demo service', { timeout: 420_000 }, () => {
     const noticed = await dashboard('the notice of the issued signal', (view) => view.notices.some((notice) => notice.includes(`SELL ${issued.symbol}`)), SIGNAL_WAIT_MS);
     assert.ok(noticed.notices.some((notice) => notice.includes('Momentum v2 signal')), JSON.stringify(noticed.notices));
     await saveSettledScreenshot(session, join(screenshotFolder, 'dashboard-signal.png'));
+  });
+
+  it('shows the daily-limit gauge by the day\'s P&L with the room on hover, at full size and in the smallest window; keys switch the bot menu and the timeframe', async () => {
+    const { maxDailyLoss, maxDailyWin } = (await snapshotBot('v2')).settings;
+    const gaugeShown = (what) => waitUntil(what, () => readLimitGauge(session), (gauge) => gauge !== null && gauge.tooltip.opacity === '1');
+    const hoverGauge = async () => {
+      const { gauge } = await readLimitGauge(session);
+      await mouse(session, [{ type: 'pointerMove', x: Math.round(gauge.x + gauge.width / 2), y: Math.round(gauge.y + gauge.height / 2), duration: 0 }]);
+    };
+    const assertFits = (gauge) => {
+      assert.ok(gauge.identityRight <= gauge.gauge.x, JSON.stringify(gauge));
+      assert.ok(!gauge.barOverflows && gauge.bar.height === 62, JSON.stringify(gauge));
+      assert.ok(gauge.tooltip.x >= 0 && gauge.tooltip.x + gauge.tooltip.width <= gauge.windowWidth, JSON.stringify(gauge.tooltip));
+    };
+
+    // B switches the bot menu; the pictures are taken with it closed.
+    const menuOpen = () => session.execute(`return document.querySelector('.bot-picker-cluster:not([inert])') !== null;`);
+    const wasOpen = await menuOpen();
+    await pressKey(session, 'b');
+    await waitFor('B to switch the bot menu', async () => (await menuOpen()) !== wasOpen);
+    if (!wasOpen) {
+      await pressKey(session, 'b');
+      await waitFor('B to close the bot menu', async () => !(await menuOpen()));
+    }
+
+    await hoverGauge();
+    const full = await gaugeShown('the gauge with its room on hover');
+    assert.equal(full.name, 'Daily limits');
+    assert.deepEqual([full.min, full.max], [-maxDailyLoss, maxDailyWin]);
+    // The same P&L of the day as the statistics show.
+    assert.ok(full.valueText.startsWith(`Today’s P&L ${full.dayProfit} · `), JSON.stringify(full));
+    assert.match(full.tooltip.text, /^(\$[\d,]+\.\d\d to loss limit|Loss limit reached) · (\$[\d,]+\.\d\d to win limit|Win limit reached)$/);
+    assert.ok(full.valueText.endsWith(full.tooltip.text), JSON.stringify(full));
+    assertFits(full);
+    await saveSettledScreenshot(session, join(screenshotFolder, 'dashboard-gauge-1440.png'));
+
+    await pressKey(session, '3');
+    await dashboard('the 15-minute chart from its key', (view) => view.timeframe === '15 minutes');
+
+    const resize = async (size) => {
+      assert.deepEqual(await session.invoke('window:set_size', size), { ok: true, value: null });
+      await waitFor(`the page at ${size.width} × ${size.height}`, () =>
+        session.execute(`return window.innerWidth === ${size.width} && window.innerHeight === ${size.height};`));
+    };
+    await resize({ width: 920, height: 620 });
+    try {
+      await hoverGauge();
+      assertFits(await gaugeShown('the gauge in the smallest window'));
+      await saveSettledScreenshot(session, join(screenshotFolder, 'dashboard-gauge-920.png'));
+    } finally {
+      await resize(SCREEN);
+    }
   });
 
   it('warns while the service cannot be reached, keeps the figures, and clears the warning when it answers again', async () => {

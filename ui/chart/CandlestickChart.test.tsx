@@ -120,6 +120,16 @@ describe('the component', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Reset' }));
     expect(latest().takeCalls()).toEqual(['range 189.5 305', 'autoScale']);
   });
+
+  it('a new reset request resets the view as Reset does; the first request and a repeated one do not', () => {
+    const view = render(<CandlestickChart {...props({ candles: candles(300), resetRequest: 0 })} />);
+    act(() => vi.advanceTimersToNextFrame());
+    latest().takeCalls();
+    view.rerender(<CandlestickChart {...props({ candles: candles(300), resetRequest: 0 })} />);
+    expect(latest().takeCalls()).toEqual([]);
+    view.rerender(<CandlestickChart {...props({ candles: candles(300), resetRequest: 1 })} />);
+    expect(latest().takeCalls()).toEqual(['range 189.5 305', 'autoScale']);
+  });
 });
 
 describe('overlays', () => {

@@ -24,6 +24,8 @@ export interface CandlestickChartProps {
   preferences: ChartPreferences;
   /** A trade to frame; a new token frames again. */
   focusRequest: FocusRequest | null;
+  /** A new number resets the view as the Reset button does. */
+  resetRequest?: number;
   /** The context menu switches the zones. */
   onRiskBoxesChange(show: boolean): void;
   /** Reports each zone projection with its duration (for benchmarks). */
@@ -85,6 +87,13 @@ export function CandlestickChart(props: CandlestickChartProps) {
   useLayoutEffect(() => {
     viewRef.current?.update({ bars, trades, symbol, timeframe, loading, preferences, focusRequest });
   });
+
+  const seenResetRequest = useRef(props.resetRequest);
+  useLayoutEffect(() => {
+    if (props.resetRequest === seenResetRequest.current) return;
+    seenResetRequest.current = props.resetRequest;
+    viewRef.current?.resetView();
+  }, [props.resetRequest]);
 
   const shownBar = hovered ?? bars[bars.length - 1] ?? null;
 

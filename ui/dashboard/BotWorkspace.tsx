@@ -1,16 +1,19 @@
 import * as m from 'motion/react-m';
 import { AnimatePresence } from 'motion/react-sync';
-import { memo, useCallback, useRef, useState, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { CandlestickChart } from '../chart/CandlestickChart';
 import type { ChartPreferences } from '../chart/chartPreferences';
 import type { Timers } from '../common/delay';
 import type { HostBridge } from '../common/hostBridge';
 import type { BotSnapshot, Timeframe, TradeRecord } from '../common/hostRecords';
 import { AllTradesDialog } from './AllTradesDialog';
+import { DailyLimitGauge } from './DailyLimitGauge';
 import { formatFixed, formatMarketDay, formatUpdatedAgo, formatUsdWhole, signClass, signedUsd } from './format';
 import type { Period } from './preferences';
 import { tradeKey, TradeRow } from './TradeRow';
 import { FlipValue } from './FlipValue';
+import type { WorkspaceShortcutRelay } from './shortcutListener';
+import { stepThrough, type WorkspaceShortcut } from './shortcuts';
 import { useCandleCycle } from './useCandleCycle';
 import {
   focusTime,
@@ -34,6 +37,8 @@ export interface BotWorkspaceProps {
   bridge: HostBridge;
   timers: Timers;
   now: () => number;
+  /** Delivers the chart's keyboard shortcuts while this workspace is shown. */
+  shortcuts: Pick<WorkspaceShortcutRelay, 'attach'>;
   onOpenBots(): void;
   onPeriodChange(period: Period): void;
   onRiskBoxesChange(on: boolean): void;
@@ -55,6 +60,7 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
   const focusCounter = useRef(0);
   const [busy, setBusy] = useState(false);
   const [allTradesOpen, setAllTradesOpen] = useState(false);
+  const [resetRequest, setResetRequest] = useState(0);
 
   const chart = useCandleCycle(
     bridge,
@@ -75,6 +81,22 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
     setSymbol(trade.symbol);
     setFocus({ trade, token: focusCounter.current });
   }, []);
+
+  const onShortcut = useRef<(action: WorkspaceShortcut) => void>(null);
+  // The tabs' own clicks, done from the keys; a symbol step drops the trade focus as a tab click does.
+  onShortcut.current = (action) => {
+    if (action.kind === 'timeframe') setTimeframe(action.timeframe);
+    else if (action.kind === 'reset-chart') setResetRequest((count) => count + 1);
+    else {
+      const next = stepThrough(bot.symbols, symbol, action.step);
+      if (next !== null && next !== symbol) {
+        setSymbol(next);
+        setFocus(null);
+      }
+    }
+  };
+  const { shortcuts } = props;
+  useEffect(() => shortcuts.attach((action) => onShortcut.current?.(action)), [shortcuts]);
 
   const runToggle = async () => {
     setBusy(true);
@@ -104,6 +126,7 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
           </svg>
         </button>
         <div className="bot-status-bar__actions">
+          <DailyLimitGauge bot={bot} />
           <div className="segmented period-switch" role="radiogroup" aria-label="Performance period">
             {(['day', 'week'] as const).map((choice) => (
               <button
@@ -204,6 +227,7 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
             loading={chart.loading}
             preferences={chartPreferences}
             focusRequest={focus}
+            resetRequest={resetRequest}
             onRiskBoxesChange={props.onRiskBoxesChange}
           />
           {chartPreferences.showContext && (

@@ -19,6 +19,9 @@ import { Rail } from './Rail';
 import { KalshiPlaceholder } from './SectionPlaceholders';
 import { botWithId, displayUser, selectedBot, snapshotBots } from './shellRules';
 import { SignalNotices } from './SignalNotices';
+import { listenForShortcuts, WorkspaceShortcutRelay } from './shortcutListener';
+import { isWorkspaceShortcut } from './shortcuts';
+import { ShortcutSheet } from './ShortcutSheet';
 
 export interface DashboardShellProps {
   user: AuthUser;
@@ -38,11 +41,21 @@ export function DashboardShell({ user, bridge, updater, onSignOut, services: giv
   const [services] = useState(() => given ?? pageDashboardServices());
   const [store] = useState(() => new DashboardStore({ bridge, user, ...services }));
   const state = useSyncExternalStore(store.subscribe, store.getState);
+  const [workspaceShortcuts] = useState(() => new WorkspaceShortcutRelay());
 
   useEffect(() => {
     store.start();
     return () => store.stop();
   }, [store]);
+
+  useEffect(
+    () =>
+      listenForShortcuts(services.keyboard, (action) => {
+        if (!isWorkspaceShortcut(action)) store.runShortcut(action);
+        else if (store.getState().section === 'bots') workspaceShortcuts.run(action);
+      }),
+    [services, store, workspaceShortcuts],
+  );
 
   const bots = snapshotBots(state.snapshot);
   const bot = selectedBot(bots, state.selectedBotId);
@@ -68,7 +81,7 @@ export function DashboardShell({ user, bridge, updater, onSignOut, services: giv
     >
       <Rail section={state.section} onPress={store.pressRail} />
       <div className="dashboard-content">
-        <AnimatePresence mode="wait">{content({ state, store, bridge, services, user, updater })}</AnimatePresence>
+        <AnimatePresence mode="wait">{content({ state, store, bridge, services, user, updater, workspaceShortcuts })}</AnimatePresence>
         <AnimatePresence>
           {state.error !== null && state.snapshot !== null && (
             <m.div
@@ -103,6 +116,7 @@ export function DashboardShell({ user, bridge, updater, onSignOut, services: giv
       <AnimatePresence>
         {editorBot !== null && <BotEditor key={editorBot.id} bot={editorBot} onClose={store.closeEditor} onSave={store.saveSettings} />}
       </AnimatePresence>
+      <AnimatePresence>{state.shortcutSheetOpen && <ShortcutSheet key="shortcuts" onClose={store.closeShortcutSheet} />}</AnimatePresence>
       <ProfileMenu open={state.profileMenuOpen} user={shownUser} onOpen={store.toggleProfileMenu} onSignOut={onSignOut} />
       <SignalNotices notices={state.notices} locale={services.locale} onDismiss={store.dismissNotice} />
     </m.div>
@@ -116,10 +130,11 @@ interface ContentSources {
   services: DashboardServices;
   user: AuthUser;
   updater: UpdateState;
+  workspaceShortcuts: WorkspaceShortcutRelay;
 }
 
 /** The one content view the state calls for, keyed so that a leaving view finishes its exit first. */
-function content({ state, store, bridge, services, user, updater }: ContentSources) {
+function content({ state, store, bridge, services, user, updater, workspaceShortcuts }: ContentSources) {
   if (state.section === 'kalshi') return <KalshiPlaceholder key="kalshi" />;
   if (state.section === 'settings') {
     return (
@@ -152,6 +167,7 @@ function content({ state, store, bridge, services, user, updater }: ContentSourc
       bridge={bridge}
       timers={services.timers}
       now={services.now}
+      shortcuts={workspaceShortcuts}
       onOpenBots={store.toggleBotMenu}
       onPeriodChange={store.setPeriod}
       onRiskBoxesChange={store.setRiskBoxes}

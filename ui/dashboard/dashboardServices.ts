@@ -1,6 +1,7 @@
 /** The page's effects that the dashboard uses, gathered when a dashboard is created, never at import. */
 import { pageTimers, type Timers } from '../common/delay';
 import type { KeyValueStorage } from './preferences';
+import { OPEN_DIALOG, type KeyboardSource } from './shortcutListener';
 import { createSignalAudio, pageAudioContext, type SignalAudio } from './signalTone';
 
 export interface DashboardServices {
@@ -10,11 +11,13 @@ export interface DashboardServices {
   audio: SignalAudio;
   /** The user's own locale for signal prices; undefined means the page's default. */
   locale: string | undefined;
+  /** Key presses for the shortcuts. */
+  keyboard: KeyboardSource;
 }
 
 let pageAudio: SignalAudio | null = null;
 
-/** Local storage, the page's timers and clock, and the one sound output of the page. */
+/** Local storage, the page's timers, clock and keys, and the one sound output of the page. */
 export function pageDashboardServices(): DashboardServices {
   pageAudio ??= createSignalAudio(pageAudioContext);
   return {
@@ -23,5 +26,6 @@ export function pageDashboardServices(): DashboardServices {
     now: () => Date.now(),
     audio: pageAudio,
     locale: undefined,
+    keyboard: { target: window, dialogOpen: () => document.querySelector(OPEN_DIALOG) !== null },
   };
 }

@@ -23,6 +23,7 @@ import {
 } from './preferences';
 import {
   afterPointerDown,
+  afterShellShortcut,
   botWithId,
   FIRST_BOT_ID,
   mayControl,
@@ -33,6 +34,7 @@ import {
   type PressTarget,
   type Section,
 } from './shellRules';
+import type { ShellShortcut } from './shortcuts';
 import { appendNotices, newSignalMemory, switchSignalBot, takeNewSignals, type SignalMemory } from './signalRules';
 import type { SignalAudio } from './signalTone';
 
@@ -56,6 +58,7 @@ export interface DashboardState extends MenuState {
   textSize: TextSize;
   chartPreferences: ChartPreferences;
   profile: LocalProfile;
+  shortcutSheetOpen: boolean;
 }
 
 export interface DashboardStoreOptions {
@@ -99,6 +102,7 @@ export class DashboardStore {
       textSize: readTextSize(storage),
       chartPreferences: loadChartPreferences(storage),
       profile: readProfile(storage, user),
+      shortcutSheetOpen: false,
     };
   }
 
@@ -187,6 +191,15 @@ export class DashboardStore {
     if (next.botMenuOpen !== this.state.botMenuOpen || next.profileMenuOpen !== this.state.profileMenuOpen) {
       this.update(next);
     }
+  };
+
+  readonly runShortcut = (action: ShellShortcut): void => {
+    const next = afterShellShortcut(this.state, action, snapshotBots(this.state.snapshot));
+    if (next !== this.state) this.update(next);
+  };
+
+  readonly closeShortcutSheet = (): void => {
+    this.update({ shortcutSheetOpen: false });
   };
 
   readonly toggleBotMenu = (): void => {

@@ -1,5 +1,16 @@
 import { describe, expect, it } from 'vitest';
-import { afterPointerDown, botWithId, initials, pressRail, selectedBot, type MenuState, type Section } from './shellRules';
+import {
+  afterPointerDown,
+  afterShellShortcut,
+  botWithId,
+  initials,
+  pressRail,
+  selectedBot,
+  type MenuState,
+  type Section,
+  type ShortcutState,
+} from './shellRules';
+import type { ShellShortcut } from './shortcuts';
 import { bot } from './testing/fixtures';
 
 describe('which bot is shown', () => {
@@ -45,6 +56,32 @@ describe('the rail', () => {
   it('every press closes the editor and the profile menu', () => {
     const open: MenuState = { section: 'bots', botMenuOpen: false, editorBotId: 'v2', profileMenuOpen: true };
     expect(pressRail(open, 'bots')).toMatchObject({ editorBotId: null, profileMenuOpen: false });
+  });
+});
+
+describe('a shell shortcut', () => {
+  const bots = ['m1', 'v2', 'm3'].map((id) => bot(id));
+  const AT_V2: ShortcutState = { ...CLOSED, selectedBotId: 'v2', shortcutSheetOpen: false };
+
+  it.each<[string, Partial<ShortcutState>, ShellShortcut, Partial<ShortcutState>]>([
+    ['B opens the bot menu over the workspace', {}, { kind: 'bot-menu' }, { section: 'bots', botMenuOpen: true }],
+    ['B closes an open bot menu', { botMenuOpen: true }, { kind: 'bot-menu' }, { botMenuOpen: false }],
+    ['B from the settings shows the bots with the menu open', { section: 'settings' }, { kind: 'bot-menu' }, { section: 'bots', botMenuOpen: true }],
+    ['B closes the profile menu as the rail does', { profileMenuOpen: true }, { kind: 'bot-menu' }, { profileMenuOpen: false }],
+    [']', {}, { kind: 'bot', step: 1 }, { selectedBotId: 'm3' }],
+    ['] after the last bot', { selectedBotId: 'm3' }, { kind: 'bot', step: 1 }, { selectedBotId: 'm1' }],
+    ['[ before the first bot', { selectedBotId: 'm1' }, { kind: 'bot', step: -1 }, { selectedBotId: 'm3' }],
+    ['[ from an id that left steps from the bot shown (the first)', { selectedBotId: 'gone' }, { kind: 'bot', step: -1 }, { selectedBotId: 'm3' }],
+    ['] keeps the bot menu as it is', { botMenuOpen: true }, { kind: 'bot', step: 1 }, { selectedBotId: 'm3', botMenuOpen: true }],
+    ['] in the settings changes nothing', { section: 'settings' }, { kind: 'bot', step: 1 }, { section: 'settings', selectedBotId: 'v2' }],
+    ['Ctrl+, shows the settings and closes the menus', { botMenuOpen: true, profileMenuOpen: true }, { kind: 'settings' }, { section: 'settings', botMenuOpen: false, profileMenuOpen: false }],
+    ['? opens the sheet', {}, { kind: 'shortcut-sheet' }, { shortcutSheetOpen: true, section: 'bots' }],
+  ])('%s', (_name, from, action, expected) => {
+    expect(afterShellShortcut({ ...AT_V2, ...from }, action, bots)).toMatchObject(expected);
+  });
+
+  it('[ and ] without bots leave the state as it is', () => {
+    expect(afterShellShortcut(AT_V2, { kind: 'bot', step: 1 }, [])).toBe(AT_V2);
   });
 });
 

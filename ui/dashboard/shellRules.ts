@@ -1,6 +1,7 @@
 /** What the dashboard shell derives from its state, and how the rail and pointer presses change it. */
 import type { AuthUser, BotSnapshot, TradingSnapshot } from '../common/hostRecords';
 import type { LocalProfile } from './preferences';
+import { stepThrough, type ShellShortcut } from './shortcuts';
 
 export type Section = 'bots' | 'kalshi' | 'settings';
 
@@ -45,6 +46,33 @@ export function pressRail(state: MenuState, section: Section): MenuState {
     editorBotId: null,
     profileMenuOpen: false,
   };
+}
+
+export interface ShortcutState extends MenuState {
+  selectedBotId: string;
+  shortcutSheetOpen: boolean;
+}
+
+/**
+ * A shell shortcut: B acts as the bots rail button but always opens the menu from another section;
+ * [ and ] step through the bots while they are shown; Ctrl+, acts as the settings rail button.
+ */
+export function afterShellShortcut(state: ShortcutState, action: ShellShortcut, bots: readonly BotSnapshot[]): ShortcutState {
+  switch (action.kind) {
+    case 'bot-menu': {
+      const next = pressRail(state, 'bots');
+      return { ...state, ...next, botMenuOpen: state.section === 'bots' ? next.botMenuOpen : true };
+    }
+    case 'bot': {
+      const current = selectedBot(bots, state.selectedBotId);
+      const next = state.section === 'bots' && current !== null ? stepThrough(bots, current, action.step) : null;
+      return next === null ? state : { ...state, selectedBotId: next.id };
+    }
+    case 'settings':
+      return { ...state, ...pressRail(state, 'settings') };
+    case 'shortcut-sheet':
+      return { ...state, shortcutSheetOpen: true };
+  }
 }
 
 /** Where a pointer press landed, as far as the menus care. */
