@@ -102,7 +102,7 @@ export function DashboardShell({ user, bridge, updater, onSignOut, services: giv
       <AnimatePresence>
         {editorBot !== null && <BotEditor key={editorBot.id} bot={editorBot} onClose={store.closeEditor} onSave={store.saveSettings} />}
       </AnimatePresence>
-      <ProfileMenu open={state.profileMenuOpen} user={shownUser} onOpen={store.toggleProfileMenu} onSignOut={onSignOut} />
+      <ProfileMenu open={state.profileMenuOpen} user={shownUser} picture={state.picture} onOpen={store.toggleProfileMenu} onSignOut={onSignOut} />
       <SignalNotices notices={state.notices} locale={services.locale} onDismiss={store.dismissNotice} />
     </motion.div>
   );
@@ -128,6 +128,9 @@ function content({ state, store, bridge, services, user, updater }: ContentSourc
         user={displayUser(user, state.profile)}
         profileDescription={state.profile.description}
         onProfileSave={store.saveProfile}
+        picture={state.picture}
+        onPictureChange={store.setPicture}
+        pictureFromFile={services.pictureFromFile}
         textSize={state.textSize}
         onTextSizeChange={store.setTextSize}
         chartPreferences={state.chartPreferences}

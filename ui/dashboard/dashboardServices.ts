@@ -1,15 +1,18 @@
 /** The page's effects that the dashboard uses, gathered when a dashboard is created, never at import. */
 import { pageTimers, type Timers } from '../common/delay';
+import { pictureFromFile, type PictureFromFile } from './pictureFile';
 import type { KeyValueStorage } from './preferences';
 import { createSignalAudio, pageAudioContext, type SignalAudio } from './signalTone';
 
 export interface DashboardServices {
-  storage: KeyValueStorage;
+  storage: KeyValueStorage & Pick<Storage, 'removeItem'>;
   timers: Timers;
   now: () => number;
   audio: SignalAudio;
   /** The user's own locale for signal prices; undefined means the page's default. */
   locale: string | undefined;
+  /** Makes the profile picture from a chosen file. */
+  pictureFromFile: PictureFromFile;
 }
 
 let pageAudio: SignalAudio | null = null;
@@ -23,5 +26,6 @@ export function pageDashboardServices(): DashboardServices {
     now: () => Date.now(),
     audio: pageAudio,
     locale: undefined,
+    pictureFromFile,
   };
 }

@@ -14,7 +14,11 @@ const NOW = Date.parse('2025-01-06T15:00:00Z');
 
 function memoryStorage(entries: Record<string, string> = {}) {
   const map = new Map(Object.entries(entries));
-  const storage: KeyValueStorage = { getItem: (key) => map.get(key) ?? null, setItem: (key, value) => void map.set(key, value) };
+  const storage: KeyValueStorage & Pick<Storage, 'removeItem'> = {
+    getItem: (key) => map.get(key) ?? null,
+    setItem: (key, value) => void map.set(key, value),
+    removeItem: (key) => void map.delete(key),
+  };
   return { storage, map };
 }
 
@@ -231,6 +235,30 @@ describe('preferences', () => {
       'quarrow-dashboard-profile-u-1': '{"displayName":"Countess","description":"Engines"}',
     });
     expect(JSON.parse(map.get('quarrow-chart-preferences') ?? '{}')).toMatchObject({ showRiskBoxes: false, showGrid: true });
+  });
+});
+
+describe('the profile picture', () => {
+  const PNG = 'data:image/png;base64,iVBORw0KGgo=';
+
+  it('is kept under the signed-in user\'s id only, and read back by that user\'s next dashboard', () => {
+    const { store, map } = setup({ stored: { 'quarrow-dashboard-avatar-u-2': PNG } });
+    expect(store.getState().picture).toBeNull();
+    store.setPicture(PNG);
+    expect(store.getState().picture).toBe(PNG);
+    expect(map.get('quarrow-dashboard-avatar-u-1')).toBe(PNG);
+    expect(map.get('quarrow-dashboard-avatar-u-2')).toBe(PNG);
+    const other = setup({ user: { ...TRADER, id: 'u-2' }, stored: Object.fromEntries(map) });
+    expect(other.store.getState().picture).toBe(PNG);
+  });
+
+  it('removing it returns to the initials and leaves other users\' pictures', () => {
+    const { store, map } = setup({ stored: { 'quarrow-dashboard-avatar-u-1': PNG, 'quarrow-dashboard-avatar-u-2': PNG } });
+    expect(store.getState().picture).toBe(PNG);
+    store.setPicture(null);
+    expect(store.getState().picture).toBeNull();
+    expect(map.has('quarrow-dashboard-avatar-u-1')).toBe(false);
+    expect(map.get('quarrow-dashboard-avatar-u-2')).toBe(PNG);
   });
 });
 

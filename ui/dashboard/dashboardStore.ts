@@ -33,6 +33,7 @@ import {
   type PressTarget,
   type Section,
 } from './shellRules';
+import { pictureKey, readPicture } from './pictureRules';
 import { appendNotices, newSignalMemory, switchSignalBot, takeNewSignals, type SignalMemory } from './signalRules';
 import type { SignalAudio } from './signalTone';
 
@@ -56,12 +57,14 @@ export interface DashboardState extends MenuState {
   textSize: TextSize;
   chartPreferences: ChartPreferences;
   profile: LocalProfile;
+  /** The user's picture on this device, a PNG data URL. */
+  picture: string | null;
 }
 
 export interface DashboardStoreOptions {
   bridge: HostBridge;
   user: AuthUser;
-  storage: KeyValueStorage;
+  storage: KeyValueStorage & Pick<Storage, 'removeItem'>;
   timers: Timers;
   /** The local clock in milliseconds since the epoch. */
   now: () => number;
@@ -99,6 +102,7 @@ export class DashboardStore {
       textSize: readTextSize(storage),
       chartPreferences: loadChartPreferences(storage),
       profile: readProfile(storage, user),
+      picture: readPicture(storage, user.id),
     };
   }
 
@@ -233,6 +237,21 @@ export class DashboardStore {
   readonly saveProfile = (profile: LocalProfile): void => {
     write(this.options.storage, profileKey(this.options.user.id), JSON.stringify(profile));
     this.update({ profile });
+  };
+
+  /** Keeps `picture` as the user's picture on this device; null removes it. */
+  readonly setPicture = (picture: string | null): void => {
+    const key = pictureKey(this.options.user.id);
+    if (picture === null) {
+      try {
+        this.options.storage.removeItem(key);
+      } catch {
+        // Storage that refuses keeps nothing to remove.
+      }
+    } else {
+      write(this.options.storage, key, picture);
+    }
+    this.update({ picture });
   };
 
   /** Switches a bot's trade alerts; switching on prepares the sound output inside the user's click. */
