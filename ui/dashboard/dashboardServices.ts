@@ -1,5 +1,6 @@
 /** The page's effects that the dashboard uses, gathered when a dashboard is created, never at import. */
 import { pageTimers, type Timers } from '../common/delay';
+import { pageDesktopAlerts, type DesktopAlerts } from './desktopAlerts';
 import { pictureFromFile, type PictureFromFile } from './pictureFile';
 import type { KeyValueStorage } from './preferences';
 import { createSignalAudio, pageAudioContext, type SignalAudio } from './signalTone';
@@ -13,6 +14,7 @@ export interface DashboardServices {
   locale: string | undefined;
   /** Makes the profile picture from a chosen file. */
   pictureFromFile: PictureFromFile;
+  desktopAlerts: DesktopAlerts;
 }
 
 let pageAudio: SignalAudio | null = null;
@@ -27,5 +29,6 @@ export function pageDashboardServices(): DashboardServices {
     audio: pageAudio,
     locale: undefined,
     pictureFromFile,
+    desktopAlerts: pageDesktopAlerts(),
   };
 }

@@ -22,6 +22,20 @@ function memoryStorage(entries: Record<string, string> = {}) {
   return { storage, map };
 }
 
+/** Desktop notifications as the store sees them: shown ones with their activation, and the window's state. */
+function fakeDesktopAlerts() {
+  const shown: { title: string; body: string; tag: string; activate: () => void }[] = [];
+  const desktop = {
+    shown,
+    background: false,
+    prepared: 0,
+    inBackground: () => desktop.background,
+    prepare: () => void desktop.prepared++,
+    show: (alert: { title: string; body: string; tag: string }, activate: () => void) => void shown.push({ ...alert, activate }),
+  };
+  return desktop;
+}
+
 function setup({ user = TRADER, stored = {} as Record<string, string>, inside = true } = {}) {
   const host = new PendingHost();
   const { storage, map } = memoryStorage(stored);
@@ -32,6 +46,7 @@ function setup({ user = TRADER, stored = {} as Record<string, string>, inside = 
       this.tones.push(side);
     },
   };
+  const desktop = fakeDesktopAlerts();
   const store = new DashboardStore({
     bridge: inside ? host.bridge() : createHostBridge(null),
     user,
@@ -39,8 +54,10 @@ function setup({ user = TRADER, stored = {} as Record<string, string>, inside = 
     timers: pageTimers,
     now: () => Date.now(),
     audio,
+    desktopAlerts: desktop,
+    locale: 'en-US',
   });
-  return { host, store, map, audio };
+  return { host, store, map, audio, desktop };
 }
 
 const SNAPSHOT: TradingSnapshot = { bots: [bot('m1'), bot('v2', { status: 'Paused' })], marketDate: '2025-01-06' };
@@ -345,5 +362,79 @@ describe('signal alerts', () => {
     await flush();
     expect(store.getState().notices).toEqual([]);
     store.stop();
+  });
+});
+
+describe('desktop notifications of signals', () => {
+  const iso = (secondsAgo: number) => new Date(Date.now() - secondsAgo * 1000).toISOString();
+
+  async function alerting() {
+    const context = setup({ stored: { 'quarrow-signals-enabled-bots': '["v2"]' } });
+    context.store.start();
+    context.host.last('get_trading_snapshot').resolve(SNAPSHOT);
+    context.host.last('get_trading_signals').resolve({ signals: [] });
+    await flush();
+    return context;
+  }
+
+  it('shows one per new signal, worded like its notice, while the window is in the background', async () => {
+    const { host, store, desktop } = await alerting();
+    desktop.background = true;
+    await vi.advanceTimersByTimeAsync(3_000);
+    host.last('get_trading_signals').resolve({
+      signals: [
+        signal('b', iso(1), { side: 'SELL', botName: 'Momentum v2', price: 5987.25, stopLoss: 5995, quantity: 2 }),
+        signal('a', iso(2), { botName: 'Momentum v2', price: 1234.5 }),
+      ],
+    });
+    await flush();
+    expect(desktop.shown.map(({ title, body, tag }) => ({ title, body, tag }))).toEqual([
+      { title: 'BUY ES=F', body: 'Momentum v2 signal · 1 unit\nEntry 1,234.5', tag: 'signal-a' },
+      { title: 'SELL ES=F', body: 'Momentum v2 signal · 2 units\nEntry 5,987.25 · SL 5,995', tag: 'signal-b' },
+    ]);
+    // The on-screen notices and tones stay as they are.
+    expect(store.getState().notices.map((notice) => notice.id)).toEqual(['a', 'b']);
+    store.stop();
+  });
+
+  it('shows none while the window is in front, nor for the learning poll, nor for a signal seen before', async () => {
+    const { host, store, desktop } = setup({ stored: { 'quarrow-signals-enabled-bots': '["v2"]' } });
+    desktop.background = true;
+    store.start();
+    host.last('get_trading_signals').resolve({ signals: [signal('known', iso(1))] });
+    await flush();
+    desktop.background = false;
+    await vi.advanceTimersByTimeAsync(3_000);
+    host.last('get_trading_signals').resolve({ signals: [signal('in-front', iso(1)), signal('known', iso(1))] });
+    await flush();
+    desktop.background = true;
+    await vi.advanceTimersByTimeAsync(3_000);
+    host.last('get_trading_signals').resolve({ signals: [signal('in-front', iso(1)), signal('known', iso(1))] });
+    await flush();
+    expect(desktop.shown).toEqual([]);
+    expect(store.getState().notices.map((notice) => notice.id)).toEqual(['in-front']);
+    store.stop();
+  });
+
+  it('activating one shows its bot in the workspace, from any screen', async () => {
+    const { host, store, desktop } = await alerting();
+    store.pressRail('settings');
+    desktop.background = true;
+    await vi.advanceTimersByTimeAsync(3_000);
+    host.last('get_trading_signals').resolve({ signals: [signal('m', iso(1), { botId: 'm1' }), signal('v', iso(1))] });
+    await flush();
+    // Only v2 is switched on, so only its signal alerts.
+    expect(desktop.shown.map((shown) => shown.tag)).toEqual(['signal-v']);
+    store.selectBot('m1');
+    desktop.shown[0]?.activate();
+    expect(store.getState()).toMatchObject({ section: 'bots', selectedBotId: 'v2' });
+    store.stop();
+  });
+
+  it('asks for permission when a bot is switched on, not when switched off', () => {
+    const { store, desktop } = setup();
+    store.setSignals('v2', true);
+    store.setSignals('v2', false);
+    expect(desktop.prepared).toBe(1);
   });
 });

@@ -34,7 +34,8 @@ import {
   type Section,
 } from './shellRules';
 import { pictureKey, readPicture } from './pictureRules';
-import { appendNotices, newSignalMemory, switchSignalBot, takeNewSignals, type SignalMemory } from './signalRules';
+import type { DesktopAlerts } from './desktopAlerts';
+import { appendNotices, newSignalMemory, signalDesktopAlert, switchSignalBot, takeNewSignals, type SignalMemory } from './signalRules';
 import type { SignalAudio } from './signalTone';
 
 export const SNAPSHOT_INTERVAL_MS = 30_000;
@@ -69,6 +70,9 @@ export interface DashboardStoreOptions {
   /** The local clock in milliseconds since the epoch. */
   now: () => number;
   audio: SignalAudio;
+  desktopAlerts: DesktopAlerts;
+  /** The user's own locale for signal prices; undefined means the page's default. */
+  locale: string | undefined;
 }
 
 /**
@@ -202,6 +206,11 @@ export class DashboardStore {
     this.update({ selectedBotId: botId });
   };
 
+  /** Brings `botId` into the workspace from wherever the dashboard is. */
+  readonly showBot = (botId: string): void => {
+    this.update({ section: 'bots', selectedBotId: botId });
+  };
+
   readonly editBot = (botId: string): void => {
     if (!this.canControl) return;
     this.update({ selectedBotId: botId, editorBotId: botId, botMenuOpen: false });
@@ -256,7 +265,10 @@ export class DashboardStore {
 
   /** Switches a bot's trade alerts; switching on prepares the sound output inside the user's click. */
   readonly setSignals = (botId: string, on: boolean): void => {
-    if (on) this.options.audio.prepareAudio();
+    if (on) {
+      this.options.audio.prepareAudio();
+      this.options.desktopAlerts.prepare();
+    }
     const signalBots = switchSignalBot(this.state.signalBots, botId, on);
     write(this.options.storage, SIGNAL_BOTS_KEY, JSON.stringify(signalBots));
     this.update({ signalBots });
@@ -309,6 +321,10 @@ export class DashboardStore {
     const kept = takeNewSignals(this.signalMemory, signals, new Set(this.state.signalBots), this.options.now());
     if (kept.length === 0) return;
     for (const signal of kept) this.options.audio.playSignalTone(signal.side);
+    const { desktopAlerts, locale } = this.options;
+    if (desktopAlerts.inBackground()) {
+      for (const signal of kept) desktopAlerts.show(signalDesktopAlert(signal, locale), () => this.showBot(signal.botId));
+    }
     this.update({ notices: appendNotices(this.state.notices, kept) });
     for (const signal of kept) {
       const handle = this.options.timers.setTimeout(() => {
