@@ -55,7 +55,7 @@ function png(width, height, colour) {
 
 /** The notification server and focus taker of desktop_peer.cpp, on this test's session bus and X server. */
 async function startDesktopPeer(display) {
-  const peer = startGroup(peerBinary, [], { env: { ...process.env, DISPLAY: display } });
+  const peer = startGroup(peerBinary, [], { env: { ...process.env, DISPLAY: display }, extraFds: 1 });
   const events = [];
   let pending = '';
   peer.child.stdout.on('data', (chunk) => {
@@ -65,7 +65,7 @@ async function startDesktopPeer(display) {
     for (const line of lines) events.push(JSON.parse(line));
   });
   await waitFor('the notification server', () => events.some((event) => event.event === 'ready'));
-  const send = (line) => peer.child.stdin.write(`${line}\n`);
+  const send = (line) => peer.child.stdio[3].write(`${line}\n`);
   return {
     events,
     notifications: () => events.filter((event) => event.event === 'notify'),
@@ -213,6 +213,9 @@ describe('the app on the desktop', { timeout: 420_000 }, () => {
 
   it('a signal alerts on the desktop only while the window is in the background, and activating it brings the bot back', async () => {
     const { service } = stack;
+    // A paused bot issues no signals of its own, so that every signal of it is one issued here.
+    await pressButton(session, 'Pause bot');
+    await waitUntil('the bot to be paused', () => readDashboard(session), (view) => view.toggle?.text === 'Resume bot', { timeoutMs: 15_000 });
     await clickOn(session, '.bot-identity', 'bot status button');
     await waitFor('the bot menu', () => page(`return document.querySelector('.bot-picker__row.active') !== null;`));
     await clickOn(session, '.bot-picker__row.active', 'active bot row');
@@ -220,7 +223,7 @@ describe('the app on the desktop', { timeout: 420_000 }, () => {
     await clickOn(session, '.stats-strip', 'statistics strip');
     await service.reset();
     await waitUntil('a round of signals', () => service.requests(), (log) => pathsOf(log, '/v1/trading/signals').length > 0);
-    assert.equal(await page('return document.hasFocus();'), true);
+    assert.deepEqual(await page('return [document.hasFocus(), document.visibilityState];'), [true, 'visible']);
 
     const inFront = await service.issueSignal({ botId: 'v2', side: 'BUY', symbol: 'ES=F' });
     await waitUntil('the on-screen notice', () => readDashboard(session), (view) => view.notices.some((notice) => notice.includes(`BUY ${inFront.symbol}`)), { timeoutMs: 15_000 });
@@ -230,9 +233,11 @@ describe('the app on the desktop', { timeout: 420_000 }, () => {
     await peer.takeFocus();
     await waitFor('the window to lose the focus', async () => !(await page('return document.hasFocus();')));
     const behind = await service.issueSignal({ botId: 'v2', side: 'SELL', symbol: 'NQ=F' });
-    const [notification] = await waitFor('the desktop notification', () => peer.notifications().length > 0 && peer.notifications(), { timeoutMs: 15_000 });
-    // The bus keeps the app's calls in order: a notification for the first signal would have come first.
-    assert.equal(notification.summary, `SELL ${behind.symbol}`);
+    const notification = await waitFor('the desktop notification', () => peer.notifications().find((shown) => shown.summary === `SELL ${behind.symbol}`), {
+      timeoutMs: 15_000,
+    });
+    // The app's calls reach the bus in order: one for the signal shown in front would have come first.
+    assert.deepEqual(peer.notifications(), [notification]);
     assert.match(notification.body, /^Momentum v2 signal · \d+ units?\nEntry [\d,.]+/);
     assert.equal(notification.appName, 'Quarrow');
     assert.equal(notification.desktopEntry, 'com.vornhalt.quarrow');

@@ -1,7 +1,7 @@
 // The desktop around the app in a full-stack test: a notification server on the session bus (the
 // freedesktop org.freedesktop.Notifications service) and another X client that can take the input
 // focus from the app's window.
-// Reads commands from standard input, one a line:
+// Reads commands from file descriptor 3, one a line:
 //   activate <id>   the user activates notification <id> (ActionInvoked "default", then NotificationClosed)
 //   focus           a window of this client takes the input focus
 // Writes events to standard output as JSON lines: {"event":"ready"}, {"event":"notify",...},
@@ -159,7 +159,7 @@ int main() {
   emit("{\"event\":\"ready\"}");
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  GIOChannel* input = g_io_channel_unix_new(0);
+  GIOChannel* input = g_io_channel_unix_new(3);
   g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_command, loop);
   g_main_loop_run(loop);
   return 0;
