@@ -15,7 +15,8 @@ std::unique_ptr<FileChooser> native_file_chooser(GtkWindow* parent);
 // Test builds only: when QUARROW_TEST_FILE_CHOOSER names a file, a chooser that answers every question
 // with the path written in that file at the time (a cancel when it is empty or missing) and appends the
 // question ("save <suggested name>" or "image") as a line to the file named by adding ".asked".
-// Nothing when the variable is not set.
+// Nothing when the variable is not set. (Under WebDriver the web view hands a file field's dialog to
+// the driver instead, so only the save dialog reaches this chooser there.)
 std::unique_ptr<FileChooser> scripted_file_chooser_from_environment();
 #endif
 
