@@ -2,11 +2,11 @@
 import { pageTimers, type Timers } from '../common/delay';
 import { pageDesktopAlerts, type DesktopAlerts } from './desktopAlerts';
 import { pictureFromFile, type PictureFromFile } from './pictureFile';
-import type { KeyValueStorage } from './preferences';
+import type { DashboardStorage } from './preferences';
 import { createSignalAudio, pageAudioContext, type SignalAudio } from './signalTone';
 
 export interface DashboardServices {
-  storage: KeyValueStorage & Pick<Storage, 'removeItem'>;
+  storage: DashboardStorage;
   timers: Timers;
   now: () => number;
   audio: SignalAudio;

@@ -3,7 +3,7 @@ import { createHostBridge } from '../common/hostBridge';
 import { pageTimers } from '../common/delay';
 import type { AuthUser, BotSettings, TradingSnapshot } from '../common/hostRecords';
 import { DashboardStore, OUTSIDE_HOST_SNAPSHOT_MESSAGE } from './dashboardStore';
-import type { KeyValueStorage } from './preferences';
+import type { DashboardStorage } from './preferences';
 import type { SignalAudio } from './signalTone';
 import { bot, signal } from './testing/fixtures';
 import { PendingHost } from '../common/testing/pendingHost';
@@ -14,7 +14,7 @@ const NOW = Date.parse('2025-01-06T15:00:00Z');
 
 function memoryStorage(entries: Record<string, string> = {}) {
   const map = new Map(Object.entries(entries));
-  const storage: KeyValueStorage & Pick<Storage, 'removeItem'> = {
+  const storage: DashboardStorage = {
     getItem: (key) => map.get(key) ?? null,
     setItem: (key, value) => void map.set(key, value),
     removeItem: (key) => void map.delete(key),

@@ -16,7 +16,7 @@ import {
   SIGNAL_BOTS_KEY,
   TEXT_SIZE_KEY,
   write,
-  type KeyValueStorage,
+  type DashboardStorage,
   type LocalProfile,
   type Period,
   type TextSize,
@@ -65,7 +65,7 @@ export interface DashboardState extends MenuState {
 export interface DashboardStoreOptions {
   bridge: HostBridge;
   user: AuthUser;
-  storage: KeyValueStorage & Pick<Storage, 'removeItem'>;
+  storage: DashboardStorage;
   timers: Timers;
   /** The local clock in milliseconds since the epoch. */
   now: () => number;
