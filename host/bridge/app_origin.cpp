@@ -8,4 +8,12 @@ bool is_app_uri(std::string_view uri) {
   return rest.empty() || rest.front() == '/';
 }
 
+bool is_app_blob_uri(std::string_view uri) {
+  constexpr std::string_view kBlobPrefix = "blob:";
+  if (!uri.starts_with(kBlobPrefix)) return false;
+  std::string_view inner = uri.substr(kBlobPrefix.size());
+  // The origin, a slash and the blob's id.
+  return inner.size() > kAppOrigin.size() + 1 && is_app_uri(inner);
+}
+
 }  // namespace quarrow

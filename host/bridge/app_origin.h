@@ -25,4 +25,7 @@ inline constexpr std::string_view kContentSecurityPolicy =
 // True when `uri` is a page of the app's own origin.
 bool is_app_uri(std::string_view uri);
 
+// True when `uri` is a blob: URL that a page of the app's own origin made.
+bool is_app_blob_uri(std::string_view uri);
+
 }  // namespace quarrow

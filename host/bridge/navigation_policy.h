@@ -8,6 +8,7 @@ enum class NavigationDecision {
   kAllow,           // load it in the window
   kRefuse,          // do nothing
   kOpenExternally,  // leave the window as it is and hand the address to the desktop's browser
+  kDownload,        // leave the window as it is and save what the address holds as a file
 };
 
 enum class NavigationKind {
@@ -16,8 +17,9 @@ enum class NavigationKind {
 };
 
 // Every navigation the web view asks about goes through here: the window never leaves the app
-// origin and never opens a second window. The one exception is the chart attribution link: when the
-// user follows it, it opens in the desktop's browser.
+// origin and never opens a second window. Two exceptions follow a click of the user's: the chart
+// attribution link opens in the desktop's browser, and data that the page made (a blob: URL of the app
+// origin, such as an exported file) is saved as a download.
 NavigationDecision decide_navigation(std::string_view uri, NavigationKind kind, bool user_gesture);
 
 }  // namespace quarrow

@@ -22,7 +22,11 @@
 #include "bridge/task_runner.h"
 #include "command/bridge_contract.h"
 #include "shell/app_scheme.h"
+#include "bridge/desktop_requests.h"
+#include "shell/desktop_notifications.h"
+#include "shell/file_choosers.h"
 #include "shell/ipc_handler.h"
+#include "shell/page_files.h"
 #include "shell/render_policy.h"
 #include "shell/window_icon.h"
 #include "shell/window_operations.h"
@@ -98,6 +102,9 @@ gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decisio
     case NavigationDecision::kOpenExternally:
       webkit_policy_decision_ignore(decision);
       open_in_desktop_browser(web_view, uri);
+      break;
+    case NavigationDecision::kDownload:
+      webkit_policy_decision_download(decision);
       break;
     case NavigationDecision::kRefuse:
       webkit_policy_decision_ignore(decision);
@@ -222,6 +229,14 @@ Result<ShellEnd> run_shell(const CommandTable& commands, TaskRunner& runner, Eve
 
   GtkWidget* window = create_window();
   gtk_container_add(GTK_CONTAINER(window), web_view);
+  std::unique_ptr<FileChooser> chooser;
+#ifdef QUARROW_AUTOMATION
+  chooser = scripted_file_chooser_from_environment();
+#endif
+  if (!chooser) chooser = native_file_chooser(GTK_WINDOW(window));
+  DesktopRequests desktop_requests(*chooser);
+  connect_page_files(context, WEBKIT_WEB_VIEW(web_view), desktop_requests);
+  connect_desktop_notifications(context, WEBKIT_WEB_VIEW(web_view), GTK_WINDOW(window));
   WindowOperations operations(GTK_WINDOW(window), web_view);
   operations.register_with(router);
   bool restart = false;

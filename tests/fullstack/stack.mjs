@@ -58,10 +58,11 @@ export async function waitUntil(what, read, accept, options) {
 export const pathsOf = (log, path) => log.requests.filter((request) => request.path === path);
 
 /**
- * Starts the service, the X server and the driver. `session` is the app's WebDriver session while
+ * Starts the service, the X server and the driver; `appEnvironment` is added to the app's environment.
+ * `session` is the app's WebDriver session while
  * one runs; `stop()` ends everything and fails unless every process is gone.
  */
-export async function startStack({ binary, serviceBinary, port, certificateFolder, screen, accessTokenLifetimeSeconds, releaseFeed }) {
+export async function startStack({ binary, serviceBinary, port, certificateFolder, screen, accessTokenLifetimeSeconds, releaseFeed, appEnvironment = {} }) {
   const appExecutable = realpathSync(binary);
   const homes = mkdtempSync(join(tmpdir(), 'quarrow-fullstack-'));
   const service = await startDemoService(serviceBinary, { port, certificateFolder, accessTokenLifetimeSeconds, releaseFeed });
@@ -76,6 +77,8 @@ export async function startStack({ binary, serviceBinary, port, certificateFolde
     QUARROW_FULLSTACK_BUS: process.env.DBUS_SESSION_BUS_ADDRESS,
     QUARROW_FULLSTACK_HOMES: homes,
     ...sanitizerOptions(),
+    // Reaches the app through the driver and the launcher, as the variables above do.
+    ...appEnvironment,
   });
 
   const appPids = () => processesRunning(appExecutable);

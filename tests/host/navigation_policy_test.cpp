@@ -72,5 +72,16 @@ TEST(NavigationPolicy, OnlyTheExactAttributionAddressLeavesTheWindow) {
   }
 }
 
+TEST(NavigationPolicy, DataThePageMadeIsDownloadedOnlyAfterAClick) {
+  const char* blob = "blob:quarrow://app/0b7c2a9e-5c1d-4e39-9f43-3c1a0f6b2d11";
+  EXPECT_EQ(decide_navigation(blob, NavigationKind::kInWindow, true), NavigationDecision::kDownload);
+  EXPECT_EQ(decide_navigation(blob, NavigationKind::kInWindow, false), NavigationDecision::kRefuse);
+  EXPECT_EQ(decide_navigation(blob, NavigationKind::kNewWindow, true), NavigationDecision::kRefuse);
+  for (const char* other : {"blob:https://example.com/0b7c2a9e", "blob:quarrow://app.evil.example/0b7c2a9e",
+                            "blob:quarrow://app/", "blob:quarrow://app", "blob:null/0b7c2a9e", "blob:"}) {
+    EXPECT_EQ(decide_navigation(other, NavigationKind::kInWindow, true), NavigationDecision::kRefuse) << other;
+  }
+}
+
 }  // namespace
 }  // namespace quarrow

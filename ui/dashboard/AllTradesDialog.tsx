@@ -12,10 +12,12 @@ export interface AllTradesDialogProps {
   /** A row frames its trade on the chart and closes the list. */
   onFocus(trade: TradeRecord): void;
   onClose(): void;
+  /** Saves the period's trades as a CSV file. */
+  onExport(): void;
 }
 
 /** Every trade of the period, newest first, in a scrolling list over the workspace. */
-export function AllTradesDialog({ botName, periodCaption, trades, onFocus, onClose }: AllTradesDialogProps) {
+export function AllTradesDialog({ botName, periodCaption, trades, onFocus, onClose, onExport }: AllTradesDialogProps) {
   const closeRef = useRef<HTMLButtonElement>(null);
   useEffect(() => closeRef.current?.focus(), []);
   const rows = tradesNewestFirst(trades);
@@ -46,6 +48,9 @@ export function AllTradesDialog({ botName, periodCaption, trades, onFocus, onClo
             </span>
             <h2 id="all-trades-title">All trades</h2>
           </div>
+          <button type="button" className="all-trades__export" disabled={rows.length === 0} onClick={onExport}>
+            Export CSV
+          </button>
           <button ref={closeRef} type="button" className="dialog-close" aria-label="Close trade list" onClick={onClose}>
             ×
           </button>

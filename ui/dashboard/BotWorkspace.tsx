@@ -6,8 +6,10 @@ import type { ChartPreferences } from '../chart/chartPreferences';
 import type { Timers } from '../common/delay';
 import type { HostBridge } from '../common/hostBridge';
 import type { BotSnapshot, Timeframe, TradeRecord } from '../common/hostRecords';
+import { downloadText } from '../common/download';
 import { AllTradesDialog } from './AllTradesDialog';
 import { DailyLimitGauge } from './DailyLimitGauge';
+import { tradesCsv, tradesFileName } from './tradeCsv';
 import { formatFixed, formatMarketDay, formatUpdatedAgo, formatUsdWhole, signClass, signedUsd } from './format';
 import type { Period } from './preferences';
 import { tradeKey, TradeRow } from './TradeRow';
@@ -292,6 +294,7 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
               focusOn(trade);
             }}
             onClose={() => setAllTradesOpen(false)}
+            onExport={() => downloadText(tradesFileName(bot.id, now()), tradesCsv(trades), 'text/csv')}
           />
         )}
       </AnimatePresence>

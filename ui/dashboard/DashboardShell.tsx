@@ -117,7 +117,7 @@ export function DashboardShell({ user, bridge, updater, onSignOut, services: giv
         {editorBot !== null && <BotEditor key={editorBot.id} bot={editorBot} onClose={store.closeEditor} onSave={store.saveSettings} />}
       </AnimatePresence>
       <AnimatePresence>{state.shortcutSheetOpen && <ShortcutSheet key="shortcuts" onClose={store.closeShortcutSheet} />}</AnimatePresence>
-      <ProfileMenu open={state.profileMenuOpen} user={shownUser} onOpen={store.toggleProfileMenu} onSignOut={onSignOut} />
+      <ProfileMenu open={state.profileMenuOpen} user={shownUser} picture={state.picture} onOpen={store.toggleProfileMenu} onSignOut={onSignOut} />
       <SignalNotices notices={state.notices} locale={services.locale} onDismiss={store.dismissNotice} />
     </m.div>
   );
@@ -144,6 +144,9 @@ function content({ state, store, bridge, services, user, updater, workspaceShort
         user={displayUser(user, state.profile)}
         profileDescription={state.profile.description}
         onProfileSave={store.saveProfile}
+        picture={state.picture}
+        onPictureChange={store.setPicture}
+        pictureFromFile={services.pictureFromFile}
         textSize={state.textSize}
         onTextSizeChange={store.setTextSize}
         chartPreferences={state.chartPreferences}

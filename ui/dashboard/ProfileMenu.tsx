@@ -2,17 +2,20 @@ import * as m from 'motion/react-m';
 import { AnimatePresence } from 'motion/react-sync';
 import type { AuthUser } from '../common/hostRecords';
 import { STANDARD_EASE } from '../styles/motion';
+import { AvatarFace } from './Avatar';
 import { initials } from './shellRules';
 
 export interface ProfileMenuProps {
   open: boolean;
   user: AuthUser;
+  /** The user's picture on this device, shown in place of the initials. */
+  picture: string | null;
   onOpen(): void;
   onSignOut(): void;
 }
 
 /** The avatar at the bottom left and its menu with the user's name and "Sign out". */
-export function ProfileMenu({ open, user, onOpen, onSignOut }: ProfileMenuProps) {
+export function ProfileMenu({ open, user, picture, onOpen, onSignOut }: ProfileMenuProps) {
   return (
     <div className="profile-shell">
       <AnimatePresence>
@@ -41,9 +44,11 @@ export function ProfileMenu({ open, user, onOpen, onSignOut }: ProfileMenuProps)
         className="profile-avatar"
         aria-label="Open profile menu"
         aria-expanded={open}
-        data-initials={initials(user.displayName)}
+        data-initials={picture === null ? initials(user.displayName) : undefined}
         onClick={onOpen}
-      />
+      >
+        {picture !== null && <AvatarFace picture={picture} displayName={user.displayName} />}
+      </button>
     </div>
   );
 }

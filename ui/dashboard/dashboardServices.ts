@@ -1,11 +1,13 @@
 /** The page's effects that the dashboard uses, gathered when a dashboard is created, never at import. */
 import { pageTimers, type Timers } from '../common/delay';
-import type { KeyValueStorage } from './preferences';
+import { pageDesktopAlerts, type DesktopAlerts } from './desktopAlerts';
+import { pictureFromFile, type PictureFromFile } from './pictureFile';
+import type { DashboardStorage } from './preferences';
 import { OPEN_DIALOG, type KeyboardSource } from './shortcutListener';
 import { createSignalAudio, pageAudioContext, type SignalAudio } from './signalTone';
 
 export interface DashboardServices {
-  storage: KeyValueStorage;
+  storage: DashboardStorage;
   timers: Timers;
   now: () => number;
   audio: SignalAudio;
@@ -13,6 +15,9 @@ export interface DashboardServices {
   locale: string | undefined;
   /** Key presses for the shortcuts. */
   keyboard: KeyboardSource;
+  /** Makes the profile picture from a chosen file. */
+  pictureFromFile: PictureFromFile;
+  desktopAlerts: DesktopAlerts;
 }
 
 let pageAudio: SignalAudio | null = null;
@@ -27,5 +32,7 @@ export function pageDashboardServices(): DashboardServices {
     audio: pageAudio,
     locale: undefined,
     keyboard: { target: window, dialogOpen: () => document.querySelector(OPEN_DIALOG) !== null },
+    pictureFromFile,
+    desktopAlerts: pageDesktopAlerts(),
   };
 }

@@ -3,7 +3,7 @@ import { createHostBridge } from '../common/hostBridge';
 import { pageTimers } from '../common/delay';
 import type { AuthUser, BotSettings, TradingSnapshot } from '../common/hostRecords';
 import { DashboardStore, OUTSIDE_HOST_SNAPSHOT_MESSAGE } from './dashboardStore';
-import type { KeyValueStorage } from './preferences';
+import type { DashboardStorage } from './preferences';
 import type { SignalAudio } from './signalTone';
 import { bot, signal } from './testing/fixtures';
 import { PendingHost } from '../common/testing/pendingHost';
@@ -14,8 +14,26 @@ const NOW = Date.parse('2025-01-06T15:00:00Z');
 
 function memoryStorage(entries: Record<string, string> = {}) {
   const map = new Map(Object.entries(entries));
-  const storage: KeyValueStorage = { getItem: (key) => map.get(key) ?? null, setItem: (key, value) => void map.set(key, value) };
+  const storage: DashboardStorage = {
+    getItem: (key) => map.get(key) ?? null,
+    setItem: (key, value) => void map.set(key, value),
+    removeItem: (key) => void map.delete(key),
+  };
   return { storage, map };
+}
+
+/** Desktop notifications as the store sees them: shown ones with their activation, and the window's state. */
+function fakeDesktopAlerts() {
+  const shown: { title: string; body: string; tag: string; activate: () => void }[] = [];
+  const desktop = {
+    shown,
+    background: false,
+    prepared: 0,
+    inBackground: () => desktop.background,
+    prepare: () => void desktop.prepared++,
+    show: (alert: { title: string; body: string; tag: string }, activate: () => void) => void shown.push({ ...alert, activate }),
+  };
+  return desktop;
 }
 
 function setup({ user = TRADER, stored = {} as Record<string, string>, inside = true } = {}) {
@@ -28,6 +46,7 @@ function setup({ user = TRADER, stored = {} as Record<string, string>, inside = 
       this.tones.push(side);
     },
   };
+  const desktop = fakeDesktopAlerts();
   const store = new DashboardStore({
     bridge: inside ? host.bridge() : createHostBridge(null),
     user,
@@ -35,8 +54,10 @@ function setup({ user = TRADER, stored = {} as Record<string, string>, inside = 
     timers: pageTimers,
     now: () => Date.now(),
     audio,
+    desktopAlerts: desktop,
+    locale: 'en-US',
   });
-  return { host, store, map, audio };
+  return { host, store, map, audio, desktop };
 }
 
 const SNAPSHOT: TradingSnapshot = { bots: [bot('m1'), bot('v2', { status: 'Paused' })], marketDate: '2025-01-06' };
@@ -234,6 +255,30 @@ describe('preferences', () => {
   });
 });
 
+describe('the profile picture', () => {
+  const PNG = 'data:image/png;base64,iVBORw0KGgo=';
+
+  it('is kept under the signed-in user\'s id only, and read back by that user\'s next dashboard', () => {
+    const { store, map } = setup({ stored: { 'quarrow-dashboard-avatar-u-2': PNG } });
+    expect(store.getState().picture).toBeNull();
+    store.setPicture(PNG);
+    expect(store.getState().picture).toBe(PNG);
+    expect(map.get('quarrow-dashboard-avatar-u-1')).toBe(PNG);
+    expect(map.get('quarrow-dashboard-avatar-u-2')).toBe(PNG);
+    const other = setup({ user: { ...TRADER, id: 'u-2' }, stored: Object.fromEntries(map) });
+    expect(other.store.getState().picture).toBe(PNG);
+  });
+
+  it('removing it returns to the initials and leaves other users\' pictures', () => {
+    const { store, map } = setup({ stored: { 'quarrow-dashboard-avatar-u-1': PNG, 'quarrow-dashboard-avatar-u-2': PNG } });
+    expect(store.getState().picture).toBe(PNG);
+    store.setPicture(null);
+    expect(store.getState().picture).toBeNull();
+    expect(map.has('quarrow-dashboard-avatar-u-1')).toBe(false);
+    expect(map.get('quarrow-dashboard-avatar-u-2')).toBe(PNG);
+  });
+});
+
 describe('signal alerts', () => {
   const iso = (secondsAgo: number) => new Date(Date.now() - secondsAgo * 1000).toISOString();
 
@@ -317,5 +362,79 @@ describe('signal alerts', () => {
     await flush();
     expect(store.getState().notices).toEqual([]);
     store.stop();
+  });
+});
+
+describe('desktop notifications of signals', () => {
+  const iso = (secondsAgo: number) => new Date(Date.now() - secondsAgo * 1000).toISOString();
+
+  async function alerting() {
+    const context = setup({ stored: { 'quarrow-signals-enabled-bots': '["v2"]' } });
+    context.store.start();
+    context.host.last('get_trading_snapshot').resolve(SNAPSHOT);
+    context.host.last('get_trading_signals').resolve({ signals: [] });
+    await flush();
+    return context;
+  }
+
+  it('shows one per new signal, worded like its notice, while the window is in the background', async () => {
+    const { host, store, desktop } = await alerting();
+    desktop.background = true;
+    await vi.advanceTimersByTimeAsync(3_000);
+    host.last('get_trading_signals').resolve({
+      signals: [
+        signal('b', iso(1), { side: 'SELL', botName: 'Momentum v2', price: 5987.25, stopLoss: 5995, quantity: 2 }),
+        signal('a', iso(2), { botName: 'Momentum v2', price: 1234.5 }),
+      ],
+    });
+    await flush();
+    expect(desktop.shown.map(({ title, body, tag }) => ({ title, body, tag }))).toEqual([
+      { title: 'BUY ES=F', body: 'Momentum v2 signal · 1 unit\nEntry 1,234.5', tag: 'signal-a' },
+      { title: 'SELL ES=F', body: 'Momentum v2 signal · 2 units\nEntry 5,987.25 · SL 5,995', tag: 'signal-b' },
+    ]);
+    // The on-screen notices and tones stay as they are.
+    expect(store.getState().notices.map((notice) => notice.id)).toEqual(['a', 'b']);
+    store.stop();
+  });
+
+  it('shows none while the window is in front, nor for the learning poll, nor for a signal seen before', async () => {
+    const { host, store, desktop } = setup({ stored: { 'quarrow-signals-enabled-bots': '["v2"]' } });
+    desktop.background = true;
+    store.start();
+    host.last('get_trading_signals').resolve({ signals: [signal('known', iso(1))] });
+    await flush();
+    desktop.background = false;
+    await vi.advanceTimersByTimeAsync(3_000);
+    host.last('get_trading_signals').resolve({ signals: [signal('in-front', iso(1)), signal('known', iso(1))] });
+    await flush();
+    desktop.background = true;
+    await vi.advanceTimersByTimeAsync(3_000);
+    host.last('get_trading_signals').resolve({ signals: [signal('in-front', iso(1)), signal('known', iso(1))] });
+    await flush();
+    expect(desktop.shown).toEqual([]);
+    expect(store.getState().notices.map((notice) => notice.id)).toEqual(['in-front']);
+    store.stop();
+  });
+
+  it('activating one shows its bot in the workspace, from any screen', async () => {
+    const { host, store, desktop } = await alerting();
+    store.pressRail('settings');
+    desktop.background = true;
+    await vi.advanceTimersByTimeAsync(3_000);
+    host.last('get_trading_signals').resolve({ signals: [signal('m', iso(1), { botId: 'm1' }), signal('v', iso(1))] });
+    await flush();
+    // Only v2 is switched on, so only its signal alerts.
+    expect(desktop.shown.map((shown) => shown.tag)).toEqual(['signal-v']);
+    store.selectBot('m1');
+    desktop.shown[0]?.activate();
+    expect(store.getState()).toMatchObject({ section: 'bots', selectedBotId: 'v2' });
+    store.stop();
+  });
+
+  it('asks for permission when a bot is switched on, not when switched off', () => {
+    const { store, desktop } = setup();
+    store.setSignals('v2', true);
+    store.setSignals('v2', false);
+    expect(desktop.prepared).toBe(1);
   });
 });

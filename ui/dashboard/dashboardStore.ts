@@ -16,7 +16,7 @@ import {
   SIGNAL_BOTS_KEY,
   TEXT_SIZE_KEY,
   write,
-  type KeyValueStorage,
+  type DashboardStorage,
   type LocalProfile,
   type Period,
   type TextSize,
@@ -35,7 +35,9 @@ import {
   type Section,
 } from './shellRules';
 import type { ShellShortcut } from './shortcuts';
-import { appendNotices, newSignalMemory, switchSignalBot, takeNewSignals, type SignalMemory } from './signalRules';
+import { pictureKey, readPicture } from './pictureRules';
+import type { DesktopAlerts } from './desktopAlerts';
+import { appendNotices, newSignalMemory, signalDesktopAlert, switchSignalBot, takeNewSignals, type SignalMemory } from './signalRules';
 import type { SignalAudio } from './signalTone';
 
 export const SNAPSHOT_INTERVAL_MS = 30_000;
@@ -59,16 +61,21 @@ export interface DashboardState extends MenuState {
   chartPreferences: ChartPreferences;
   profile: LocalProfile;
   shortcutSheetOpen: boolean;
+  /** The user's picture on this device, a PNG data URL. */
+  picture: string | null;
 }
 
 export interface DashboardStoreOptions {
   bridge: HostBridge;
   user: AuthUser;
-  storage: KeyValueStorage;
+  storage: DashboardStorage;
   timers: Timers;
   /** The local clock in milliseconds since the epoch. */
   now: () => number;
   audio: SignalAudio;
+  desktopAlerts: DesktopAlerts;
+  /** The user's own locale for signal prices; undefined means the page's default. */
+  locale: string | undefined;
 }
 
 /**
@@ -103,6 +110,7 @@ export class DashboardStore {
       chartPreferences: loadChartPreferences(storage),
       profile: readProfile(storage, user),
       shortcutSheetOpen: false,
+      picture: readPicture(storage, user.id),
     };
   }
 
@@ -211,6 +219,11 @@ export class DashboardStore {
     this.update({ selectedBotId: botId });
   };
 
+  /** Brings `botId` into the workspace from wherever the dashboard is. */
+  readonly showBot = (botId: string): void => {
+    this.update({ section: 'bots', selectedBotId: botId });
+  };
+
   readonly editBot = (botId: string): void => {
     if (!this.canControl) return;
     this.update({ selectedBotId: botId, editorBotId: botId, botMenuOpen: false });
@@ -248,9 +261,27 @@ export class DashboardStore {
     this.update({ profile });
   };
 
+  /** Keeps `picture` as the user's picture on this device; null removes it. */
+  readonly setPicture = (picture: string | null): void => {
+    const key = pictureKey(this.options.user.id);
+    if (picture === null) {
+      try {
+        this.options.storage.removeItem(key);
+      } catch {
+        // Storage that refuses keeps nothing to remove.
+      }
+    } else {
+      write(this.options.storage, key, picture);
+    }
+    this.update({ picture });
+  };
+
   /** Switches a bot's trade alerts; switching on prepares the sound output inside the user's click. */
   readonly setSignals = (botId: string, on: boolean): void => {
-    if (on) this.options.audio.prepareAudio();
+    if (on) {
+      this.options.audio.prepareAudio();
+      this.options.desktopAlerts.prepare();
+    }
     const signalBots = switchSignalBot(this.state.signalBots, botId, on);
     write(this.options.storage, SIGNAL_BOTS_KEY, JSON.stringify(signalBots));
     this.update({ signalBots });
@@ -303,6 +334,10 @@ export class DashboardStore {
     const kept = takeNewSignals(this.signalMemory, signals, new Set(this.state.signalBots), this.options.now());
     if (kept.length === 0) return;
     for (const signal of kept) this.options.audio.playSignalTone(signal.side);
+    const { desktopAlerts, locale } = this.options;
+    if (desktopAlerts.inBackground()) {
+      for (const signal of kept) desktopAlerts.show(signalDesktopAlert(signal, locale), () => this.showBot(signal.botId));
+    }
     this.update({ notices: appendNotices(this.state.notices, kept) });
     for (const signal of kept) {
       const handle = this.options.timers.setTimeout(() => {

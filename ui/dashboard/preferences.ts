@@ -12,6 +12,9 @@ export interface LocalProfile {
 /** The part of local storage the dashboard uses. */
 export type KeyValueStorage = Pick<Storage, 'getItem' | 'setItem'>;
 
+/** The dashboard's storage, which also removes entries (the profile picture). */
+export type DashboardStorage = KeyValueStorage & Pick<Storage, 'removeItem'>;
+
 export const PERIOD_KEY = 'quarrow-dashboard-performance-period';
 export const TEXT_SIZE_KEY = 'quarrow-dashboard-text-size';
 export const SIGNAL_BOTS_KEY = 'quarrow-signals-enabled-bots';

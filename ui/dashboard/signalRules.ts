@@ -59,6 +59,12 @@ export function signalSideClass(side: string): string {
   return `signal-toast--${side.toLowerCase()}`;
 }
 
+/** The desktop notification of a signal: the card's bold line over its other two lines. */
+export function signalDesktopAlert(signal: TradeSignal, locale: string | undefined): { title: string; body: string; tag: string } {
+  const lines = signalNoticeLines(signal, locale);
+  return { title: lines.title, body: `${lines.caption}\n${lines.prices}`, tag: `signal-${String(signal.id)}` };
+}
+
 /** The three lines of a notice card; prices in the user's own locale with at most four decimals. */
 export function signalNoticeLines(signal: TradeSignal, locale: string | undefined): { caption: string; title: string; prices: string } {
   const price = new Intl.NumberFormat(locale, { maximumFractionDigits: 4 });

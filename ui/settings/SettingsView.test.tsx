@@ -44,6 +44,9 @@ function renderView(overrides: Partial<SettingsViewProps> = {}) {
     updater: updaterIn(),
     bridge: host.bridge(),
     storage,
+    picture: null,
+    onPictureChange: vi.fn(),
+    pictureFromFile: vi.fn(),
     ...overrides,
   };
   const view = render(<SettingsView {...props} />);
@@ -52,6 +55,59 @@ function renderView(overrides: Partial<SettingsViewProps> = {}) {
 
 const field = (name: string) => screen.getByLabelText(name) as HTMLInputElement;
 const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
+
+describe('the profile picture', () => {
+  const PNG = 'data:image/png;base64,iVBORw0KGgo=';
+  const chooseFile = (file: File) => fireEvent.change(document.querySelector('input[type=file]') as HTMLInputElement, { target: { files: [file] } });
+  const avatarImage = () => document.querySelector('.settings-avatar img');
+
+  it('"Choose image" opens the file field for images', () => {
+    renderView();
+    const input = document.querySelector('input[type=file]') as HTMLInputElement;
+    const opened = vi.fn();
+    input.addEventListener('click', opened);
+    fireEvent.click(button('Choose image'));
+    expect(opened).toHaveBeenCalledTimes(1);
+    expect(input.accept).toBe('image/*');
+  });
+
+  it('keeps the picture made from the chosen file', async () => {
+    const pictureFromFile = vi.fn(async () => ({ ok: true as const, value: PNG }));
+    const { props } = renderView({ pictureFromFile });
+    const file = new File(['x'], 'me.png', { type: 'image/png' });
+    await act(async () => chooseFile(file));
+    expect(pictureFromFile).toHaveBeenCalledWith(file);
+    expect(props.onPictureChange).toHaveBeenCalledWith(PNG);
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('shows why a file is refused, keeps nothing and clears the line after a good file', async () => {
+    const pictureFromFile = vi
+      .fn()
+      .mockResolvedValueOnce({ ok: false, failure: 'Choose an image under 10 MB and at most 8000 pixels on each side.' })
+      .mockResolvedValueOnce({ ok: true, value: PNG });
+    const { props } = renderView({ pictureFromFile, picture: PNG });
+    await act(async () => chooseFile(new File(['x'], 'huge.png')));
+    expect(screen.getByRole('alert').textContent).toBe('Choose an image under 10 MB and at most 8000 pixels on each side.');
+    expect(props.onPictureChange).not.toHaveBeenCalled();
+    expect(avatarImage()?.getAttribute('src')).toBe(PNG);
+    await act(async () => chooseFile(new File(['x'], 'me.png')));
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(props.onPictureChange).toHaveBeenCalledWith(PNG);
+  });
+
+  it('shows the picture in place of the initials, and "Remove" only while there is one', () => {
+    const { props, rerenderWith } = renderView({ picture: PNG });
+    expect(avatarImage()?.getAttribute('src')).toBe(PNG);
+    expect(document.querySelector('.settings-avatar')?.textContent).toBe('');
+    fireEvent.click(button('Remove'));
+    expect(props.onPictureChange).toHaveBeenCalledWith(null);
+    rerenderWith({ picture: null });
+    expect(avatarImage()).toBeNull();
+    expect(document.querySelector('.settings-avatar')?.textContent).toBe('AL');
+    expect(screen.queryByRole('button', { name: 'Remove' })).toBeNull();
+  });
+});
 
 describe('the profile', () => {
   it('saves the username with single blanks and the description trimmed, shows them so, and reads "Applied" until the next edit', () => {

@@ -1,11 +1,12 @@
 import * as m from 'motion/react-m';
-import { useState, type FormEvent } from 'react';
+import { useRef, useState, type ChangeEvent, type FormEvent } from 'react';
 import type { ChartPreferences } from '../chart/chartPreferences';
 import type { HostBridge } from '../common/hostBridge';
 import { CHART_ATTRIBUTION_URL } from '../common/hostContract';
 import type { AuthUser, BotSnapshot } from '../common/hostRecords';
 import type { KeyValueStorage, LocalProfile, TextSize } from '../dashboard/preferences';
-import { initials } from '../dashboard/shellRules';
+import { AvatarFace } from '../dashboard/Avatar';
+import type { PictureFromFile } from '../dashboard/pictureFile';
 import { STANDARD_EASE } from '../styles/motion';
 import '../styles/settings.css';
 import { DESCRIPTION_MAX_LENGTH, mayInvite, profileToSave, USERNAME_MAX_LENGTH } from './accountRules';
@@ -21,6 +22,11 @@ export interface SettingsViewProps {
   user: AuthUser;
   profileDescription: string;
   onProfileSave(profile: LocalProfile): void;
+  /** The user's picture on this device, a PNG data URL. */
+  picture: string | null;
+  /** Keeps a new picture; null returns the avatar to the initials. */
+  onPictureChange(picture: string | null): void;
+  pictureFromFile: PictureFromFile;
   textSize: TextSize;
   onTextSizeChange(size: TextSize): void;
   chartPreferences: ChartPreferences;
@@ -44,6 +50,8 @@ export function SettingsView(props: SettingsViewProps) {
   const [username, setUsername] = useState(user.displayName);
   const [description, setDescription] = useState(props.profileDescription);
   const [applied, setApplied] = useState(false);
+  const [pictureError, setPictureError] = useState<string | null>(null);
+  const fileField = useRef<HTMLInputElement>(null);
   const savable = profileToSave(username, description);
 
   const save = (event: FormEvent) => {
@@ -53,6 +61,16 @@ export function SettingsView(props: SettingsViewProps) {
     setDescription(savable.description);
     props.onProfileSave(savable);
     setApplied(true);
+  };
+
+  const takePicture = async (event: ChangeEvent<HTMLInputElement>) => {
+    const file = event.target.files?.[0];
+    // Choosing the same file again must fire another change.
+    event.target.value = '';
+    if (file === undefined) return;
+    const picture = await props.pictureFromFile(file);
+    setPictureError(picture.ok ? null : picture.failure);
+    if (picture.ok) props.onPictureChange(picture.value);
   };
 
   return (
@@ -73,17 +91,37 @@ export function SettingsView(props: SettingsViewProps) {
       <form className="settings-form dashboard-panel" aria-label="Account and display" onSubmit={save}>
         <div className="settings-row account-row">
           <span className="settings-avatar" aria-hidden="true">
-            {initials(user.displayName)}
+            <AvatarFace picture={props.picture} displayName={user.displayName} />
           </span>
           <div className="account-row__names">
             <strong className="account-row__name">{user.displayName}</strong>
             <span className="account-row__email">
               {user.email} · {user.role}
             </span>
+            {pictureError !== null && (
+              <span className="account-row__error" role="alert">
+                {pictureError}
+              </span>
+            )}
           </div>
-          <button type="button" className="settings-button">
-            Choose image
-          </button>
+          <div className="account-row__buttons">
+            {props.picture !== null && (
+              <button
+                type="button"
+                className="settings-button settings-button--quiet"
+                onClick={() => {
+                  setPictureError(null);
+                  props.onPictureChange(null);
+                }}
+              >
+                Remove
+              </button>
+            )}
+            <button type="button" className="settings-button" onClick={() => fileField.current?.click()}>
+              Choose image
+            </button>
+            <input ref={fileField} type="file" accept="image/*" hidden onChange={(event) => void takePicture(event)} />
+          </div>
         </div>
 
         <UpdateSettings updater={updater} />
