@@ -53,8 +53,9 @@ async function openDashboard(built: BuiltPage, { user = TRADER, script = service
         for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
       }, storage);
       if (clockAt !== undefined) {
-        // The page's time then moves only when the test runs the clock.
-        await page.clock.install({ time: clockAt - 1 });
+        // The page's time then moves only when the test runs the clock. Installed well before the
+        // pause, so that a slow machine does not pass the pause's time before it is set.
+        await page.clock.install({ time: clockAt - 60_000 });
         await page.clock.pauseAt(clockAt);
       }
     },
