@@ -180,7 +180,7 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
           <div className="chart-panel__heading">
             <div className="chart-panel__title">
               <span className="live-source">
-                {/* A new element for each load: the pulse plays a few times after fresh data, then rests. */}
+                {/* A new element for each load with fresh data: the pulse plays a few times, then rests. */}
                 <span key={chart.loads} className="live-source__dot" aria-hidden="true" />
                 Server data
               </span>

@@ -51,6 +51,29 @@ describe('the chart data of a cycle', () => {
     expect(result.current).toMatchObject({ candles: [bar(6)], failed: false, loads: 2 });
   });
 
+  it('an answer equal to the held data keeps the state, so nothing re-renders and the live dot stays at rest', async () => {
+    const host = new PendingHost();
+    const { result } = renderCycle(host);
+    await flush();
+    host.last('get_trading_candles').resolve({ candles: [bar(5), bar(6)], trades: [trade('2025-03-10T14:05:00Z')], sourceInterval: '5s' });
+    await flush();
+    const held = result.current;
+    expect(held.loads).toBe(1);
+
+    await act(() => vi.advanceTimersByTimeAsync(30_000));
+    host.last('get_trading_candles').resolve({ candles: [bar(5), bar(6)], trades: [trade('2025-03-10T14:05:00Z')], sourceInterval: '5s' });
+    await flush();
+    expect(result.current).toBe(held);
+
+    await act(() => vi.advanceTimersByTimeAsync(30_000));
+    host.last('get_trading_candles').resolve({ candles: [bar(5), { ...bar(6), close: 1.75 }], trades: [trade('2025-03-10T14:05:00Z')], sourceInterval: '5s' });
+    await flush();
+    expect(result.current.loads).toBe(2);
+    expect(result.current.candles[0]).toBe(held.candles[0]);
+    expect(result.current.candles[1]).toMatchObject({ close: 1.75 });
+    expect(result.current.trades).toBe(held.trades);
+  });
+
   it('a new timeframe starts empty and loading, keeps the source interval, and ignores the old cycle', async () => {
     const host = new PendingHost();
     const { result, rerender } = renderCycle(host);

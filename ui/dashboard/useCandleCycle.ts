@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 import type { Timers } from '../common/delay';
 import type { HostBridge } from '../common/hostBridge';
 import type { Candle, TradeRecord } from '../common/hostRecords';
+import { shareUnchanged } from '../common/shareUnchanged';
 import { startCandleCycle, type CandleQuery } from './candleCycle';
 
 export interface ChartState {
@@ -11,7 +12,7 @@ export interface ChartState {
   /** Whether the last load failed; its message is not shown. */
   failed: boolean;
   sourceInterval: string;
-  /** Successful loads so far, across cycles: a new value means fresh data arrived. */
+  /** Loads so far, across cycles, that brought data other than the held data: a new value means fresh data. */
   loads: number;
 }
 
@@ -39,18 +40,20 @@ export function useCandleCycle(
   useEffect(() => {
     setState((previous) => ({ ...previous, candles: startCandles, trades: [], loading: true, failed: false }));
     return startCandleCycle(bridge, timers, { botId, symbol, timeframe, focusTime }, (answer) => {
-      setState((previous) =>
-        answer.ok
-          ? {
-              candles: answer.value.candles ?? [],
-              trades: answer.value.trades ?? [],
-              loading: false,
-              failed: false,
-              sourceInterval: answer.value.sourceInterval ?? previous.sourceInterval,
-              loads: previous.loads + 1,
-            }
-          : { ...previous, loading: false, failed: true },
-      );
+      setState((previous) => {
+        if (!answer.ok) return { ...previous, loading: false, failed: true };
+        // An answer equal to the held data keeps the state as it is: nothing re-renders or pulses.
+        const candles = shareUnchanged(previous.candles, answer.value.candles ?? []);
+        const trades = shareUnchanged(previous.trades, answer.value.trades ?? []);
+        const sourceInterval = answer.value.sourceInterval ?? previous.sourceInterval;
+        const unchanged =
+          !previous.loading &&
+          !previous.failed &&
+          candles === previous.candles &&
+          trades === previous.trades &&
+          sourceInterval === previous.sourceInterval;
+        return unchanged ? previous : { candles, trades, loading: false, failed: false, sourceInterval, loads: previous.loads + 1 };
+      });
     });
     // The starting candles are taken from the bot as it is when a cycle starts, not at every poll.
   }, [bridge, timers, botId, symbol, timeframe, focusTime]);
