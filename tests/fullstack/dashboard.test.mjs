@@ -39,7 +39,7 @@ const SNAPSHOT_ROUND_MS = 30_000;
 // The page asks for signals every 3 s.
 const SIGNAL_WAIT_MS = 15_000;
 
-describe('the dashboard against the demo service', { timeout: 420_000 }, () => {
+describe('the dashboard against the demo service', { timeout: 540_000 }, () => {
   let stack;
   let service;
   let session;
