@@ -147,7 +147,8 @@ TEST_F(FaultTest, RequestLogRecordsRequestsAndRefreshRotationsUntilReset) {
   EXPECT_EQ(service.http().post("/v1/auth/refresh", {{"refreshToken", session.refresh_token}}).status, 401);
 
   service.clock().advance(3);
-  EXPECT_EQ(service.http().get("/v1/trading/signals", session.access_token).status, 200);
+  // The reused refresh token ended the trader's session; the fixture's viewer asks instead.
+  EXPECT_EQ(service.http().get("/v1/trading/signals", token).status, 200);
 
   const nlohmann::json log = service.http().get("/_test/requests").json();
   EXPECT_EQ(log["refreshRotations"], 1);
