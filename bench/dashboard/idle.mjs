@@ -9,18 +9,13 @@
 //        service> <quarrow-demo-service> <api url> <certificate folder> [seconds]
 
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, realpathSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { basename, join } from 'node:path';
-import { dashboardShown, readDashboard, readView, signIn } from '../../tests/fullstack/app_page.mjs';
+import { readFileSync } from 'node:fs';
+import { basename } from 'node:path';
+import { readDashboard } from '../../tests/fullstack/app_page.mjs';
 import { startDemoService } from '../../tests/fullstack/demo_service.mjs';
 import { pathsOf } from '../../tests/fullstack/stack.mjs';
-import { processesRunning } from '../../tests/support/processes.mjs';
-import { waitFor } from '../../tests/support/wait.mjs';
-import { startDriver } from '../../tests/support/webdriver.mjs';
-import { windowGeometry } from '../../tests/support/x11.mjs';
-import { SCREEN, startBenchDesktop } from '../bench_desktop.mjs';
 import { processTree } from '../process_memory.mjs';
+import { openSignedInDashboard } from './signed_in_dashboard.mjs';
 
 const [benchApp, serviceBinary, apiUrl, certificateFolder, secondsArgument = '60'] = process.argv.slice(2);
 if (!certificateFolder) {
@@ -33,10 +28,6 @@ if (process.env.QUARROW_TEST_SECRET_SERVICE !== '1') {
 }
 const seconds = Number(secondsArgument);
 const GOAL_PERCENT = 1;
-// Seeded by the demo service (demo/src/demo_accounts.cpp, demo/src/bot_fleet.cpp).
-const TRADER = { email: 'trader@demo.quarrow.test', password: 'demo-trader-password' };
-const DEMO_BOTS = ['v2', 'mean-revert', 'trend-rider', 'gap-fade'];
-const LAUNCHER = new URL('../../tests/fullstack/app-on-test-bus.sh', import.meta.url).pathname;
 const CLOCK_TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 const SETTLE_MS = 10_000;
 
@@ -71,45 +62,20 @@ function coreShare(before, after, elapsedSeconds) {
 }
 
 async function measure(service) {
-  const desktop = await startBenchDesktop({ withBus: false });
-  const homes = mkdtempSync(join(tmpdir(), 'quarrow-bench-homes-'));
-  const appExecutable = realpathSync(benchApp);
-  const appPid = () => processesRunning(appExecutable)[0];
+  const app = await openSignedInDashboard(benchApp);
   try {
-    const driver = await startDriver({
-      ...desktop.env,
-      XDG_RUNTIME_DIR: process.env.XDG_RUNTIME_DIR,
-      QUARROW_FULLSTACK_APP: appExecutable,
-      QUARROW_FULLSTACK_BUS: process.env.DBUS_SESSION_BUS_ADDRESS,
-      QUARROW_FULLSTACK_HOMES: homes,
-    });
-    const session = await driver.newSession(LAUNCHER);
-    const pid = await waitFor('the app to start', appPid);
-    await waitFor('the sign-in form', async () => (await readView(session)).signInForm === 'login', { timeoutMs: 30_000 });
-    // Read by the dashboard when it opens, as a choice made earlier on this device.
-    await session.execute('localStorage.setItem("quarrow-signals-enabled-bots", JSON.stringify(arguments[0]));', [DEMO_BOTS]);
-    await signIn(session, TRADER);
-    await waitFor('the dashboard', async () => (await readView(session)).phase === 'ready', { timeoutMs: 30_000 });
-    await waitFor('the window to fill the screen', async () =>
-      JSON.stringify(await windowGeometry(desktop.display, 'Quarrow')) === JSON.stringify({ x: 0, y: 0, ...SCREEN, viewable: true }));
-    // The workspace at the end of its entrance, with the chart's bars loaded.
-    const chartShown = await waitFor('the chart', async () =>
-      (await dashboardShown(session)) && /^[1-9]/.test((await readDashboard(session)).bars ?? ''), { timeoutMs: 60_000 }).catch(() => false);
     await sleep(SETTLE_MS);
-
     await service.reset();
-    const before = cpuTicks(pid);
+    const before = cpuTicks(app.pid);
     const started = process.hrtime.bigint();
     await sleep(seconds * 1000);
-    const after = cpuTicks(pid);
+    const after = cpuTicks(app.pid);
     const elapsedSeconds = Number(process.hrtime.bigint() - started) / 1e9;
     const log = await service.requests();
-    const notices = (await readDashboard(session)).notices.length;
-    await session.delete();
-    return { share: coreShare(before, after, elapsedSeconds), elapsedSeconds, log, chartShown, notices };
+    const notices = (await readDashboard(app.session)).notices.length;
+    return { share: coreShare(before, after, elapsedSeconds), elapsedSeconds, log, chartShown: app.chartShown, notices };
   } finally {
-    await desktop.stop();
-    rmSync(homes, { recursive: true, force: true });
+    await app.stop();
   }
 }
 

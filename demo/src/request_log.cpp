@@ -37,7 +37,8 @@ nlohmann::json RequestLog::to_json() const {
                     {"method", request.method},
                     {"path", request.path},
                     {"bearerToken", request.bearer_token},
-                    {"status", request.status}});
+                    {"status", request.status},
+                    {"receivedMs", request.received_ms}});
   }
   return {{"requests", std::move(list)}, {"refreshRotations", refresh_rotations_}, {"held", held_}};
 }

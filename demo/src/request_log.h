@@ -8,7 +8,8 @@
 #include <vector>
 
 // What the service was asked, for tests to assert on (test mode only): method, path, whether a
-// bearer token came with it, the answer's status, and how many refresh tokens were rotated; and
+// bearer token came with it, the answer's status, when it arrived, and how many refresh tokens were
+// rotated; and
 // which requests a delay fault is holding back right now.
 namespace quarrow::demo {
 
@@ -17,6 +18,7 @@ struct LoggedRequest {
   std::string path;
   bool bearer_token = false;
   int status = 0;  // 0 when the connection was dropped without an answer
+  std::int64_t received_ms = 0;  // the service clock when the request arrived, before any delay
 };
 
 class RequestLog {
@@ -28,7 +30,7 @@ class RequestLog {
   void hold_ended(const std::string& path);
   void clear();
 
-  // {requests: [{sequence, method, path, bearerToken, status}], refreshRotations, held: [path]}
+  // {requests: [{sequence, method, path, bearerToken, status, receivedMs}], refreshRotations, held: [path]}
   nlohmann::json to_json() const;
 
  private:

@@ -68,6 +68,7 @@ httplib::Server::Handler RouteTable::with_faults_and_log(Handler handler) {
       handler(request, response);
       return;
     }
+    const std::int64_t received_ms = state.clock->now_ms();
     const bool has_bearer_token = bearer_token(request).has_value();
     const std::optional<FaultAction> fault = state.faults.take(request.path, has_bearer_token);
     if (fault && fault->delay_ms > 0) {
@@ -78,7 +79,7 @@ httplib::Server::Handler RouteTable::with_faults_and_log(Handler handler) {
 
     if (fault && fault->drop) {
       drop_connection(request);
-      state.requests.record({request.method, request.path, has_bearer_token, 0});
+      state.requests.record({request.method, request.path, has_bearer_token, 0, received_ms});
       return;
     }
     if (fault && fault->unauthorized) {
@@ -91,7 +92,7 @@ httplib::Server::Handler RouteTable::with_faults_and_log(Handler handler) {
     }
     if (fault && fault->truncate) truncate_body(response);
     else if (fault && fault->pace_ms > 0) pace_body(response, fault->pace_ms);
-    state.requests.record({request.method, request.path, has_bearer_token, response.status});
+    state.requests.record({request.method, request.path, has_bearer_token, response.status, received_ms});
   };
 }
 

@@ -74,6 +74,10 @@ void add_test_control_routes(httplib::Server& server, ServiceState& state) {
                 send_json(response, 200, {{"paused", state.clock->paused()}, {"now", state.clock->now_s()}});
               }));
 
+  server.Post("/_test/revoke", loopback_only([&state](const httplib::Request&, httplib::Response& response) {
+                send_json(response, 200, {{"ended", state.tokens.end_all_sessions()}});
+              }));
+
   server.Get("/_test/requests", loopback_only([&state](const httplib::Request&, httplib::Response& response) {
                send_json(response, 200, state.requests.to_json());
              }));

@@ -68,6 +68,16 @@ void TokenStore::end_session(std::string_view refresh_token) {
   }
 }
 
+int TokenStore::end_all_sessions() {
+  std::lock_guard lock(mutex_);
+  int ended = 0;
+  for (auto& [id, session] : sessions_) {
+    if (!session.ended) ++ended;
+    session.ended = true;
+  }
+  return ended;
+}
+
 std::variant<std::string, TokenProblem> TokenStore::user_for(std::string_view access_token) const {
   std::lock_guard lock(mutex_);
   auto it = access_tokens_.find(token_hash(access_token));

@@ -42,6 +42,10 @@ class TokenStore {
   // Ends the session of the refresh token (used or not); unknown tokens are ignored.
   void end_session(std::string_view refresh_token);
 
+  // Ends every session that has not ended yet, as a server revoking all sign-ins would; answers
+  // how many it ended.
+  int end_all_sessions();
+
   // The user of a valid access token.
   std::variant<std::string, TokenProblem> user_for(std::string_view access_token) const;
 

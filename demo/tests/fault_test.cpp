@@ -120,6 +120,25 @@ TEST_F(FaultTest, UnauthorizedNextRefusesOnlyRequestsWithABearerToken) {
   EXPECT_EQ(snapshot().status, 200);
 }
 
+TEST_F(FaultTest, RevokeEndsEverySessionUntilTheNextSignIn) {
+  const SignedIn trader = service.sign_in_as("trader");
+  const HttpReply revoked = service.http().post("/_test/revoke", nlohmann::json::object());
+  ASSERT_EQ(revoked.status, 200) << revoked.body;
+  EXPECT_EQ(revoked.json()["ended"], 2) << "the fixture's viewer and the trader";
+
+  for (const std::string& access : {token, trader.access_token}) {
+    const HttpReply refused = service.http().get("/v1/trading/snapshot", access);
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_EQ(refused.error_text(), "Access token is not valid");
+  }
+  const HttpReply refresh = service.http().post("/v1/auth/refresh", {{"refreshToken", trader.refresh_token}});
+  EXPECT_EQ(refresh.status, 401);
+  EXPECT_EQ(refresh.error_text(), "Session is no longer valid, sign in again");
+
+  EXPECT_EQ(service.http().get("/v1/trading/snapshot", service.sign_in_as("trader").access_token).status, 200);
+  EXPECT_EQ(service.http().post("/_test/revoke", nlohmann::json::object()).json()["ended"], 1);
+}
+
 TEST_F(FaultTest, RequestLogRecordsRequestsAndRefreshRotationsUntilReset) {
   ASSERT_EQ(service.http().post("/_test/reset", nlohmann::json::object()).status, 204);
   const SignedIn session = service.sign_in_as("trader");
@@ -127,14 +146,22 @@ TEST_F(FaultTest, RequestLogRecordsRequestsAndRefreshRotationsUntilReset) {
   EXPECT_EQ(service.http().post("/v1/auth/refresh", {{"refreshToken", session.refresh_token}}).status, 200);
   EXPECT_EQ(service.http().post("/v1/auth/refresh", {{"refreshToken", session.refresh_token}}).status, 401);
 
+  service.clock().advance(3);
+  // The reused refresh token ended the trader's session; the fixture's viewer asks instead.
+  EXPECT_EQ(service.http().get("/v1/trading/signals", token).status, 200);
+
   const nlohmann::json log = service.http().get("/_test/requests").json();
   EXPECT_EQ(log["refreshRotations"], 1);
-  const nlohmann::json expected = nlohmann::json::parse(R"([
+  const std::int64_t start_ms = (service.now() - 3) * 1000;
+  nlohmann::json expected = nlohmann::json::parse(R"([
     {"sequence": 1, "method": "POST", "path": "/v1/auth/login", "bearerToken": false, "status": 200},
     {"sequence": 2, "method": "GET", "path": "/v1/trading/signals", "bearerToken": true, "status": 200},
     {"sequence": 3, "method": "POST", "path": "/v1/auth/refresh", "bearerToken": false, "status": 200},
-    {"sequence": 4, "method": "POST", "path": "/v1/auth/refresh", "bearerToken": false, "status": 401}
+    {"sequence": 4, "method": "POST", "path": "/v1/auth/refresh", "bearerToken": false, "status": 401},
+    {"sequence": 5, "method": "GET", "path": "/v1/trading/signals", "bearerToken": true, "status": 200}
   ])");
+  for (auto& entry : expected) entry["receivedMs"] = start_ms;
+  expected[4]["receivedMs"] = start_ms + 3000;
   EXPECT_EQ(log["requests"], expected);
 
   set_fault({{"path", "*"}, {"status", 500}});

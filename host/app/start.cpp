@@ -12,6 +12,7 @@
 #include "base/version.h"
 #include "bridge/event_queue.h"
 #include "bridge/task_runner.h"
+#include "command/bridge_contract.h"
 #include "platform/linux/secret_service_vault.h"
 #include "session/app_state.h"
 #include "shell/shell_window.h"
@@ -37,7 +38,11 @@ int run_app() {
   auto client = HttpClient::create({.extra_root_pem = std::string(kBuildExtraRootCaPem)});
   if (!client) return fail("could not initialize the Quarrow API client: " + client.error());
 
+  EventQueue events;
   AppState state(std::move(*base_url), std::move(*client), std::make_unique<SecretServiceVault>());
+  state.session_ended = [&events](std::string_view message) {
+    events.emit(contract::kSessionEndedEvent, {{"message", message}});
+  };
   // Without a known path an installation and a restart fail; the program itself runs on.
   auto executable = running_executable();
   const std::filesystem::path program = executable ? std::move(*executable) : std::filesystem::path();
@@ -45,7 +50,6 @@ int run_app() {
                                        .public_key = std::string(kBuildUpdaterPublicKey),
                                        .running_version = std::string(kVersion),
                                        .executable = program});
-  EventQueue events;
   CommandTable commands = build_command_table(state);
   add_updater_operations(commands, updater, events);
   TaskRunner runner;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "api/http_client.h"
 #include "api/url.h"
@@ -36,6 +37,9 @@ struct AppState {
   const Clock now_seconds;
   Guarded<std::optional<SessionState>> session;
   std::mutex refresh_lock;
+  // Told, from the command's thread, when a command's refresh ends the signed-in session (the server
+  // refused to renew it), with the refusal's text. Set at start-up, before any command runs.
+  std::function<void(std::string_view message)> session_ended = [](std::string_view) {};
 };
 
 }  // namespace quarrow

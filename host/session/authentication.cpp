@@ -21,6 +21,13 @@ Result<HttpResponse> post_without_token(AppState& state, Url url, const nlohmann
   return std::move(*sent);
 }
 
+// A refresh on behalf of a command: one that ends the signed-in session is reported.
+Result<AuthUser, RefreshFailure> refresh_for_command(AppState& state) {
+  auto refreshed = refresh_session(state);
+  if (!refreshed && refreshed.error().ended) state.session_ended(refreshed.error().message);
+  return refreshed;
+}
+
 }  // namespace
 
 Result<AuthResponse> authenticate(AppState& state, std::string_view path, const nlohmann::json& body) {
@@ -47,7 +54,7 @@ Result<std::string> current_access_token(AppState& state) {
     auto session = state.session.lock();
     if (*session && is_fresh(**session, state.now_seconds())) return (*session)->access_token;
   }
-  auto refreshed = refresh_session(state);
+  auto refreshed = refresh_for_command(state);
   if (!refreshed) return failed(refreshed.error().message);
   auto session = state.session.lock();
   if (!*session) return failed(std::string(kSignInToContinue));
@@ -74,6 +81,7 @@ Result<AuthUser, RefreshFailure> refresh_session(AppState& state) {
     RefreshFailure failure{response_error_message(*response, kRestoreFailed), response->status == 401,
                            is_retryable_status(response->status)};
     if (failure.unauthorized) {
+      failure.ended = true;
       clear_session(state);
       // The server refused the token; a failure to delete it only means the next refresh is refused too.
       state.session_vault->delete_refresh_token();
@@ -104,7 +112,7 @@ Result<HttpResponse> send_authorized(AppState& state, const AuthorizedRequest& r
 
   // The token was refused: drop it so the refresh below cannot hand it out again.
   clear_session(state);
-  auto refreshed = refresh_session(state);
+  auto refreshed = refresh_for_command(state);
   if (!refreshed) return failed(refreshed.error().message);
   token = current_access_token(state);
   if (!token) return failed(token.error());

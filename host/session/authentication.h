@@ -27,6 +27,7 @@ struct RefreshFailure {
   std::string message;
   bool unauthorized = false;  // the session can no longer be renewed (401, or no stored token)
   bool retryable = false;  // transient: the same call may succeed later
+  bool ended = false;      // this refresh ended the session: the server refused the token, now deleted
 };
 
 // What a command sends as the signed-in user.
@@ -42,7 +43,8 @@ Result<AuthResponse> authenticate(AppState& state, std::string_view path, const 
 // Saves the rotated refresh token, then replaces the in-memory session.
 Result<AuthUser> store_session(AppState& state, const AuthResponse& response);
 
-// The in-memory access token while it is fresh, else one from a refresh.
+// The in-memory access token while it is fresh, else one from a refresh; a refused refresh is
+// reported to `AppState::session_ended`.
 Result<std::string> current_access_token(AppState& state);
 
 // Exchanges the stored refresh token for a new session; at most one runs at a time, and callers
@@ -50,7 +52,8 @@ Result<std::string> current_access_token(AppState& state);
 Result<AuthUser, RefreshFailure> refresh_session(AppState& state);
 
 // Sends a request with the current access token; after a 401 it refreshes once and sends once
-// more, returning the second answer whatever its status.
+// more, returning the second answer whatever its status. A refused refresh is reported to
+// `AppState::session_ended`.
 Result<HttpResponse> send_authorized(AppState& state, const AuthorizedRequest& request);
 
 // Signs out: once no refresh is in flight, forgets the session and deletes the stored token, then

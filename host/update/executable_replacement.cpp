@@ -70,16 +70,21 @@ bool is_inside(const std::filesystem::path& path, const std::filesystem::path& f
 
 }  // namespace
 
-Result<void> check_replaceable(const std::filesystem::path& target) {
+Result<void, InstallRefusal> check_replaceable(const std::filesystem::path& target) {
+  if (target.empty()) return failed(InstallRefusal{UpdateInstaller::nobody, "the program's path is unknown"});
   const std::filesystem::path program = target.lexically_normal();
   if (is_inside(program, "/usr") && !is_inside(program, "/usr/local")) {
-    return failed("Quarrow was installed by the system's package manager, which installs its updates");
+    return failed(InstallRefusal{UpdateInstaller::package_manager,
+                                 "Quarrow was installed by the system's package manager, which installs its updates"});
   }
   // The folder is writable when the staging file can be made there: this takes the process's
   // rights, the file system's and its mount's into account, as the installation will.
   std::string staging;
   FileDescriptor probe = create_staging_file(program, staging);
-  if (probe.get() < 0) return failed(system_error("the folder " + program.parent_path().string() + " is not writable"));
+  if (probe.get() < 0) {
+    return failed(InstallRefusal{UpdateInstaller::nobody,
+                                 system_error("the folder " + program.parent_path().string() + " is not writable")});
+  }
   ::unlink(staging.c_str());
   return {};
 }

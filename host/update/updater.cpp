@@ -56,6 +56,11 @@ Result<std::optional<Release>> Updater::check(std::chrono::milliseconds time_lim
   return newer;
 }
 
+UpdateInstaller Updater::installer() const {
+  auto replaceable = check_replaceable(settings_.executable);
+  return replaceable ? UpdateInstaller::self : replaceable.error().installer;
+}
+
 Result<void> Updater::download(std::string_view version, const DownloadProgress& progress) {
   constexpr std::string_view kFailure = "Could not download the update: ";
   std::unique_lock transfer(transfer_mutex_, std::try_to_lock);
@@ -68,7 +73,7 @@ Result<void> Updater::download(std::string_view version, const DownloadProgress&
   if (!release) return failed(std::string(kFailure) + "no check has found version " + std::string(version));
   // A package that could not be installed is not fetched.
   if (auto replaceable = check_replaceable(settings_.executable); !replaceable) {
-    return failed(std::string(kInstallFailure) + replaceable.error());
+    return failed(std::string(kInstallFailure) + replaceable.error().message);
   }
 
   auto package = fetch_package(*release, progress);
@@ -86,7 +91,7 @@ Result<void> Updater::install(std::string_view version) {
   std::unique_lock transfer(transfer_mutex_, std::try_to_lock);
   if (!transfer) return failed(std::string(kInstallFailure) + "an update is already being downloaded or installed");
   if (auto replaceable = check_replaceable(settings_.executable); !replaceable) {
-    return failed(std::string(kInstallFailure) + replaceable.error());
+    return failed(std::string(kInstallFailure) + replaceable.error().message);
   }
   std::string package;
   {

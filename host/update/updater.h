@@ -11,6 +11,7 @@
 
 #include "api/http_client.h"
 #include "base/result.h"
+#include "update/executable_replacement.h"
 #include "update/minisign.h"
 #include "update/release_feed.h"
 #include "update/version_number.h"
@@ -48,6 +49,10 @@ class Updater {
   // The newer release, if the feed has one; remembered for download(). Fails when the feed
   // cannot be fetched within `time_limit` or is malformed.
   Result<std::optional<Release>> check(std::chrono::milliseconds time_limit);
+
+  // Who installs the releases found: this updater, or, when it may not replace the program, the
+  // package manager or nobody. Asked with every check, so that nothing is fetched in vain.
+  UpdateInstaller installer() const;
 
   // Downloads the package of `version`, the release the last check found, and verifies its
   // signature and the version its trusted comment names; the package is kept for install().

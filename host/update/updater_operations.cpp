@@ -11,13 +11,26 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::int64_t kMaxCheckTimeLimitMs = 60'000;
 
-Json release_record(const Release& release, const std::string& running_version) {
+std::string_view installer_name(UpdateInstaller installer) {
+  switch (installer) {
+    case UpdateInstaller::self:
+      return "self";
+    case UpdateInstaller::package_manager:
+      return "package-manager";
+    case UpdateInstaller::nobody:
+      return "nobody";
+  }
+  return "nobody";
+}
+
+Json release_record(const Release& release, const Updater& updater) {
   return Json{
       {"version", release.version},
-      {"currentVersion", running_version},
+      {"currentVersion", updater.running_version()},
       {"date", release.date ? Json(*release.date) : Json(nullptr)},
       {"notes", release.notes},
       {"rawJson", release.feed},
+      {"installer", installer_name(updater.installer())},
   };
 }
 
@@ -44,7 +57,7 @@ void add_updater_operations(CommandTable& table, Updater& updater, HostEvents& e
     const auto limit = std::chrono::milliseconds(std::clamp<std::int64_t>(call.timeout, 1, kMaxCheckTimeLimitMs));
     auto release = updater.check(limit);
     if (!release) return CommandOutcome::failure(release.error());
-    return CommandOutcome::success(*release ? release_record(**release, updater.running_version()) : Json(nullptr));
+    return CommandOutcome::success(*release ? release_record(**release, updater) : Json(nullptr));
   });
   table.add<contract::UpdaterDownload>([&updater, &events](const contract::UpdaterDownload& call) {
     return settled(updater.download(call.version, progress_events(events)));

@@ -170,16 +170,23 @@ const READ_DASHBOARD = `
     bars: footer.find((entry) => / bars · /.test(entry)) ?? null,
     buyLegend: footer.includes('↑ Buy'),
     tradeRows: document.querySelectorAll('.trades-panel .trade-row').length,
+    trades: [...document.querySelectorAll('.trades-panel .trade-row')].map((row) => row.textContent.trim()),
     warning: text('.connection-warning'),
     editor: document.querySelector('.bot-editor') !== null,
     editorError: text('.bot-editor-error'),
     notices: [...document.querySelectorAll('.signal-toast')].map((toast) => toast.textContent.trim()),
+    loading: document.querySelector('.dashboard-skeleton') !== null,
+    loadingError: document.querySelector('.skeleton-error') && {
+      title: text('.skeleton-error__title'),
+      text: text('.skeleton-error__text'),
+    },
   };`;
 
 /**
  * What the dashboard shows now: `{ workspace (its accessible name), status, toggle { text, disabled },
- * symbol, timeframe, bars (the footer's "N bars · I source"), buyLegend, tradeRows, warning,
- * editor (open or not), editorError, notices (their texts) }`.
+ * symbol, timeframe, bars (the footer's "N bars · I source"), buyLegend, tradeRows, trades (the rows'
+ * texts), warning, editor (open or not), editorError, notices (their texts), loading (the loading view
+ * is shown), loadingError (its error card: { title, text }, or null) }`.
  */
 export const readDashboard = (session) => session.execute(READ_DASHBOARD);
 

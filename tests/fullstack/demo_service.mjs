@@ -76,6 +76,8 @@ export async function startDemoService(executable, { port, certificateFolder, ac
     reset: () => control('POST', '/_test/reset'),
     /** Issues one signal of `botId` now: `{ botId, side, symbol? }`; answers the signal. */
     issueSignal: (signal) => control('POST', '/_test/signals', signal),
+    /** Ends every session, as a server revoking all sign-ins would; answers `{ ended }`. */
+    revokeSessions: () => control('POST', '/_test/revoke'),
     /** Sets the fault rule for `rule.path` (see demo/README.md). */
     setFault: (rule) => control('POST', '/_test/faults', rule),
     async stop() {

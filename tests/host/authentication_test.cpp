@@ -320,13 +320,31 @@ TEST_F(AuthenticationTest, ARefusedTokenIsRefreshedOnceAndTheRequestSentOnceMore
             (std::vector<std::string>{"Bearer access-1", "Bearer access-2"}));
 }
 
-TEST_F(AuthenticationTest, ARefusedRefreshSignsOut) {
+TEST_F(AuthenticationTest, ARefusedRefreshSignsOutAndReportsTheEndedSession) {
+  std::vector<std::string> ended;
+  state_->session_ended = [&ended](std::string_view message) { ended.emplace_back(message); };
   sign_in();
   server_.read([](AuthServer& s) { return s.refresh_token = "revoked-elsewhere", s.access_token = "other", 0; });
   EXPECT_EQ(call("get_trading_snapshot").json, json("Session expired").dump());
   EXPECT_FALSE(vault_->state().token) << "the refused token is deleted";
   EXPECT_EQ(call("get_trading_snapshot").json, json("Sign in to continue").dump());
   EXPECT_EQ(refresh_posts(), 1) << "no stored token: no second refresh request";
+  EXPECT_EQ(ended, std::vector<std::string>{"Session expired"}) << "reported once, by the refresh that ended it";
+}
+
+TEST_F(AuthenticationTest, OnlyARefusalOfAnAuthorizedRequestsRefreshEndsTheSession) {
+  int ended = 0;
+  state_->session_ended = [&ended](std::string_view) { ++ended; };
+  vault_->change([](InMemoryVault::State& s) { s.token = "refresh-0"; });
+  server_.read([](AuthServer& s) { return s.refresh_answer = AuthServer::Answer{401, R"({"error":"Session expired"})"}, 0; });
+  EXPECT_EQ(call("auth_restore").json, "null");
+  EXPECT_EQ(ended, 0) << "a refused restore is the sign-in form's business";
+
+  server_.read([](AuthServer& s) { return s.refresh_answer = AuthServer::Answer{503, ""}, 0; });
+  sign_in();
+  now_ += 3600;  // the access token has expired: the next command refreshes, and the server is down
+  EXPECT_EQ(call("get_trading_snapshot").json, json("Could not restore the session (503 Service Unavailable)").dump());
+  EXPECT_EQ(ended, 0) << "a server away ends nothing";
 }
 
 TEST_F(AuthenticationTest, RestoreAnswersNullOrAUserOrACommandError) {

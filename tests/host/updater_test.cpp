@@ -265,6 +265,7 @@ TEST_F(UpdaterTest, APackagedProgramFindsUpdatesButFetchesAndInstallsNothing) {
   auto found = updater.check(5s);
   ASSERT_TRUE(found && *found);
   EXPECT_EQ((*found)->version, "0.2.9");
+  EXPECT_EQ(updater.installer(), UpdateInstaller::package_manager) << "known with the check, before any download";
 
   ProgressLog log;
   auto downloaded = updater.download("0.2.9", log.sink());
@@ -394,6 +395,7 @@ TEST_F(UpdaterTest, OperationsAnswerThePageAndReportProgressAsEvents) {
   EXPECT_EQ(release["notes"], "Release notes");
   EXPECT_EQ(release["date"], "2026-12-01T10:00:00Z");
   EXPECT_EQ(release["rawJson"]["version"], "0.2.9");
+  EXPECT_EQ(release["installer"], "self");
 
   const CommandOutcome installed = call("updater:download_and_install", {{"version", "0.2.9"}});
   EXPECT_TRUE(installed.ok) << installed.json;
@@ -459,27 +461,36 @@ TEST(ExecutableReplacement, FailsCleanlyWhereNothingMayBeWrittenOrReplaced) {
   EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"quarrow"});
 }
 
-TEST(ExecutableReplacement, KnowsWhereThisProcessMayReplaceTheProgram) {
+TEST(ExecutableReplacement, KnowsWhoInstallsTheUpdatesOfAProgramAtEachPlace) {
   TemporaryFolder folder;
   write_file(folder.path() / "quarrow", kOldProgram);
-  EXPECT_TRUE(check_replaceable(folder.path() / "quarrow"));
+  const std::string per_user = (folder.path() / "quarrow").string();
+  const struct {
+    std::string path;
+    UpdateInstaller installer;
+    std::string message_start;  // of the refusal
+  } cases[] = {
+      {per_user, UpdateInstaller::self, ""},
+      {"/usr/bin/quarrow", UpdateInstaller::package_manager, "Quarrow was installed by the system's package manager"},
+      {"/usr/lib/quarrow/quarrow", UpdateInstaller::package_manager, "Quarrow was installed by the system's package manager"},
+      {"/usr/local/../bin/quarrow", UpdateInstaller::package_manager, "Quarrow was installed by the system's package manager"},
+      // An administrator's /usr/local and look-alike folders fall to the writable-folder rule (these
+      // folders do not exist).
+      {"/usr/local/quarrow-missing/quarrow", UpdateInstaller::nobody, "the folder /usr/local/quarrow-missing is not writable"},
+      {"/usrx/quarrow", UpdateInstaller::nobody, "the folder /usrx is not writable"},
+      {"/opt/usr/quarrow-missing/quarrow", UpdateInstaller::nobody, "the folder /opt/usr/quarrow-missing is not writable"},
+      {"/proc/version", UpdateInstaller::nobody, "the folder /proc is not writable:"},
+      {"", UpdateInstaller::nobody, "the program's path is unknown"},
+  };
+  for (const auto& [path, installer, message_start] : cases) {
+    SCOPED_TRACE(path);
+    auto checked = check_replaceable(path);
+    ASSERT_EQ(static_cast<bool>(checked), installer == UpdateInstaller::self);
+    if (checked) continue;
+    EXPECT_EQ(checked.error().installer, installer);
+    EXPECT_TRUE(checked.error().message.starts_with(message_start)) << checked.error().message;
+  }
   EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"quarrow"}) << "the check leaves nothing behind";
-
-  for (const char* packaged : {"/usr/bin/quarrow", "/usr/lib/quarrow/quarrow", "/usr/local/../bin/quarrow"}) {
-    auto refused = check_replaceable(packaged);
-    ASSERT_FALSE(refused) << packaged;
-    EXPECT_TRUE(refused.error().starts_with("Quarrow was installed by the system's package manager")) << packaged;
-  }
-  // An administrator's /usr/local and look-alike folders fall to the writable-folder rule (these
-  // folders do not exist).
-  for (const char* other : {"/usr/local/quarrow-missing/quarrow", "/usrx/quarrow", "/opt/usr/quarrow-missing/quarrow"}) {
-    auto checked = check_replaceable(other);
-    ASSERT_FALSE(checked) << other;
-    EXPECT_TRUE(checked.error().starts_with("the folder ")) << other << ": " << checked.error();
-  }
-  auto unwritable = check_replaceable("/proc/version");
-  ASSERT_FALSE(unwritable);
-  EXPECT_TRUE(unwritable.error().starts_with("the folder /proc is not writable:")) << unwritable.error();
 }
 
 TEST(ProcessControl, StartsTheInstalledProgram) {

@@ -1,5 +1,5 @@
 // Generated from contract/bridge.json by tools/generate_contract.mjs; do not edit.
-import type { AuthUser, BotSettings, ChartData, CommandError, InviteResponse, MonitorInfo, PhysicalPosition, PhysicalSize, Timeframe, TradingSignals, TradingSnapshot, UpdateRelease, UpdaterProgress } from './hostRecords';
+import type { AuthUser, BotSettings, ChartData, CommandError, InviteResponse, MonitorInfo, PhysicalPosition, PhysicalSize, SessionEnded, Timeframe, TradingSignals, TradingSnapshot, UpdateRelease, UpdaterProgress } from './hostRecords';
 
 /** The window's size in logical pixels when it opens and while it shows the sign-in card. */
 export const SIGN_IN_WINDOW = { width: 390, height: 330 } as const;
@@ -47,6 +47,7 @@ export interface HostOperations {
 /** Events the host sends to the page, by name, with their payloads. */
 export interface HostEvents {
   'updater:progress': UpdaterProgress;
+  'session:ended': SessionEnded;
 }
 
 export const hostCommandNames = [

@@ -142,6 +142,19 @@ export interface UpdateRelease {
   notes: string;
   /** The whole feed document. */
   rawJson: unknown;
+  /**
+   * Who installs it: the updater itself, or, for a program it may not replace, the system's package
+   * manager (an installation under /usr) or nobody (a folder it cannot write).
+   */
+  installer: UpdateInstaller;
+}
+
+export type UpdateInstaller = 'self' | 'package-manager' | 'nobody';
+
+/** The signed-in session ended without a sign-out: the server no longer renews it. */
+export interface SessionEnded {
+  /** The refusal's text, the server's own where it gave one. */
+  message: string;
 }
 
 /** A download's progress: its start (with the announced length), received bytes, its end. */

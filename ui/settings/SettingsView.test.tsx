@@ -21,6 +21,7 @@ function updaterIn(state: Partial<UpdateState> = {}): UpdateState {
     progress: 0,
     currentVersion: '0.2.8',
     availableVersion: null,
+    installBlocked: null,
     autoUpdate: false,
     install: vi.fn(),
     retry: vi.fn(),
@@ -248,6 +249,14 @@ describe('the update block', () => {
     expect(screen.getByRole('progressbar').getAttribute('aria-valuenow')).toBe('42');
     expect(screen.getByText('Downloading Quarrow 0.2.9')).toBeTruthy();
     expect((screen.getByRole('switch') as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.queryByRole('button', { name: /Update|Retry/ })).toBeNull();
+  });
+
+  it('shows a release that a packaged installation cannot install with the reason and no action to install it', () => {
+    const reason = "Update Quarrow with your system's package manager";
+    renderView({ updater: updaterIn({ status: 'available', message: 'Version 0.2.9 is available', availableVersion: '0.2.9', installBlocked: reason }) });
+    expect(screen.getByText('Version 0.2.9 is available')).toBeTruthy();
+    expect(screen.getByText(reason)).toBeTruthy();
     expect(screen.queryByRole('button', { name: /Update|Retry/ })).toBeNull();
   });
 

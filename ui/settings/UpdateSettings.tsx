@@ -3,7 +3,7 @@ import { updateControls } from './updateRules';
 
 /** The update block: the updater's line, its progress, the running version, its action and the auto-update switch. */
 export function UpdateSettings({ updater }: { updater: UpdateState }) {
-  const { showsProgress, action, disabled } = updateControls(updater.status, updater.availableVersion);
+  const { showsProgress, action, disabled } = updateControls(updater.status, updater.availableVersion, updater.installBlocked !== null);
   return (
     <div className="settings-row update-settings">
       <div className="settings-row__text">
@@ -11,6 +11,7 @@ export function UpdateSettings({ updater }: { updater: UpdateState }) {
         <span className="settings-row__note update-settings__message" role="status">
           {updater.message}
         </span>
+        {updater.installBlocked !== null && <span className="settings-row__note update-settings__blocked">{updater.installBlocked}</span>}
         {showsProgress && (
           <div
             className="update-progress"

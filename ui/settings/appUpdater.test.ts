@@ -1,13 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { createHostBridge } from '../common/hostBridge';
-import type { UpdateRelease } from '../common/hostRecords';
+import type { UpdateInstaller, UpdateRelease } from '../common/hostRecords';
 import { AppUpdater, type UpdateState } from './appUpdater';
 import { memoryStorage } from './testing/memoryStorage';
 import { PendingHost, settled } from '../common/testing/pendingHost';
 import { AUTO_UPDATE_KEY } from './updateRules';
 
-function release(version: string): UpdateRelease {
-  return { version, currentVersion: '0.2.8', date: '2026-12-01T00:00:00Z', notes: 'Faster charts', rawJson: {} };
+function release(version: string, installer: UpdateInstaller = 'self'): UpdateRelease {
+  return { version, currentVersion: '0.2.8', date: '2026-12-01T00:00:00Z', notes: 'Faster charts', rawJson: {}, installer };
 }
 
 function setup(stored: Record<string, string> = {}) {
@@ -20,8 +20,8 @@ function setup(stored: Record<string, string> = {}) {
 type Shown = Omit<UpdateState, 'install' | 'retry' | 'setAutoUpdate'>;
 
 function shown(updater: AppUpdater): Shown {
-  const { status, message, progress, currentVersion, availableVersion, autoUpdate } = updater.getState();
-  return { status, message, progress, currentVersion, availableVersion, autoUpdate };
+  const { status, message, progress, currentVersion, availableVersion, installBlocked, autoUpdate } = updater.getState();
+  return { status, message, progress, currentVersion, availableVersion, installBlocked, autoUpdate };
 }
 
 /** Starts the updater, lets it read the version 0.2.8 and answers its check with `found`. */
@@ -52,6 +52,7 @@ describe('the start-up check', () => {
       progress: 0,
       currentVersion: '—',
       availableVersion: null,
+      installBlocked: null,
       autoUpdate: false,
     });
 
@@ -273,6 +274,32 @@ describe('automatic installation', () => {
   });
 });
 
+describe('a copy that cannot install its updates', () => {
+  it.each<[UpdateInstaller, string]>([
+    ['package-manager', "Update Quarrow with your system's package manager"],
+    ['nobody', 'Quarrow cannot update itself in the folder it runs from'],
+  ])('when %s installs them, shows the release with the reason, fetches nothing, and "Retry" checks again', async (installer, reason) => {
+    const { host, updater } = setup({ [AUTO_UPDATE_KEY]: 'true' });
+    await startChecked(host, updater, release('0.2.9', installer));
+
+    expect(shown(updater)).toMatchObject({ status: 'available', message: 'Version 0.2.9 is available', availableVersion: '0.2.9', installBlocked: reason });
+    await updater.install();
+    updater.getState().setAutoUpdate(true);
+    await settled();
+    expect(host.callsOf('updater:download_and_install')).toHaveLength(0);
+    expect(shown(updater).status).toBe('available');
+
+    void updater.retry();
+    await settled();
+    host.last('app:version').resolve('0.2.8');
+    await settled();
+    expect(host.callsOf('updater:check')).toHaveLength(2);
+    host.last('updater:check').resolve(null);
+    await settled();
+    expect(shown(updater)).toMatchObject({ status: 'current', availableVersion: null, installBlocked: null });
+  });
+});
+
 describe('browser preview', () => {
   it('says updates come with the desktop app, shows no version, and its actions do nothing', async () => {
     const { storage } = memoryStorage();
@@ -284,6 +311,7 @@ describe('browser preview', () => {
       progress: 0,
       currentVersion: '—',
       availableVersion: null,
+      installBlocked: null,
       autoUpdate: false,
     });
 

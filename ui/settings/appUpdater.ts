@@ -11,6 +11,7 @@ import {
   countDownload,
   downloadingMessage,
   INSTALL_FAILED_MESSAGE,
+  installBlockedMessage,
   installingMessage,
   NOTHING_DOWNLOADED,
   OUTSIDE_HOST_MESSAGE,
@@ -33,6 +34,8 @@ export interface UpdateState {
   currentVersion: string;
   /** The release found by the last successful check, or null when none was found. */
   availableVersion: string | null;
+  /** Why the release found cannot be installed from here (a packaged installation), or null. */
+  installBlocked: string | null;
   autoUpdate: boolean;
   install(): void;
   /** Installs again when a release is known, otherwise checks again. */
@@ -73,6 +76,7 @@ export class AppUpdater {
       progress: 0,
       currentVersion: VERSION_NOT_READ,
       availableVersion: null,
+      installBlocked: null,
       autoUpdate: readAutoUpdate(storage),
       install: () => void this.install(),
       retry: () => void this.retry(),
@@ -96,7 +100,7 @@ export class AppUpdater {
 
   async install(): Promise<void> {
     const version = this.release;
-    if (!this.bridge.isInsideHost || version === null || this.installing) return;
+    if (!this.bridge.isInsideHost || version === null || this.state.installBlocked !== null || this.installing) return;
     this.installing = true;
     let count: DownloadCount = NOTHING_DOWNLOADED;
     this.update({ progress: 0, status: 'downloading', message: downloadingMessage(version) });
@@ -118,7 +122,7 @@ export class AppUpdater {
   }
 
   retry(): Promise<void> {
-    return this.release === null ? this.check() : this.install();
+    return this.release === null || this.state.installBlocked !== null ? this.check() : this.install();
   }
 
   setAutoUpdate(on: boolean): void {
@@ -139,6 +143,7 @@ export class AppUpdater {
       this.release = found.value?.version ?? null;
       this.update({
         availableVersion: this.release,
+        installBlocked: found.value === null ? null : installBlockedMessage(found.value.installer),
         progress: 0,
         ...(this.release === null
           ? { status: 'current', message: upToDateMessage(currentVersion) }
@@ -151,7 +156,10 @@ export class AppUpdater {
     this.installAutomatically();
   }
 
-  /** A found release is installed without a click while the setting is on; a failed one is not retried. */
+  /**
+   * A found release is installed without a click while the setting is on; a failed one is not
+   * retried, and one that this copy cannot install is not fetched.
+   */
   private installAutomatically(): void {
     if (this.state.autoUpdate && this.state.status === 'available') void this.install();
   }

@@ -52,16 +52,18 @@ describe('download progress', () => {
 });
 
 describe('the update block', () => {
-  it.each<[UpdateStatus, string | null, ReturnType<typeof updateControls>]>([
-    ['checking', null, { showsProgress: false, action: null, disabled: true }],
-    ['current', null, { showsProgress: false, action: null, disabled: false }],
-    ['available', '0.2.9', { showsProgress: false, action: { label: 'Update', call: 'install' }, disabled: false }],
-    ['downloading', '0.2.9', { showsProgress: true, action: null, disabled: true }],
-    ['installing', '0.2.9', { showsProgress: true, action: null, disabled: true }],
-    ['error', '0.2.9', { showsProgress: false, action: { label: 'Retry update', call: 'retry' }, disabled: false }],
-    ['error', null, { showsProgress: false, action: { label: 'Retry', call: 'retry' }, disabled: false }],
-  ])('%s with release %s', (status, availableVersion, controls) => {
-    expect(updateControls(status, availableVersion)).toEqual(controls);
+  it.each<[UpdateStatus, string | null, boolean, ReturnType<typeof updateControls>]>([
+    ['checking', null, false, { showsProgress: false, action: null, disabled: true }],
+    ['current', null, false, { showsProgress: false, action: null, disabled: false }],
+    ['available', '0.2.9', false, { showsProgress: false, action: { label: 'Update', call: 'install' }, disabled: false }],
+    ['available', '0.2.9', true, { showsProgress: false, action: null, disabled: false }],
+    ['downloading', '0.2.9', false, { showsProgress: true, action: null, disabled: true }],
+    ['installing', '0.2.9', false, { showsProgress: true, action: null, disabled: true }],
+    ['error', '0.2.9', false, { showsProgress: false, action: { label: 'Retry update', call: 'retry' }, disabled: false }],
+    ['error', '0.2.9', true, { showsProgress: false, action: { label: 'Retry', call: 'retry' }, disabled: false }],
+    ['error', null, false, { showsProgress: false, action: { label: 'Retry', call: 'retry' }, disabled: false }],
+  ])('%s with release %s, installation blocked %s', (status, availableVersion, installBlocked, controls) => {
+    expect(updateControls(status, availableVersion, installBlocked)).toEqual(controls);
   });
 });
 

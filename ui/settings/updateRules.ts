@@ -1,5 +1,5 @@
 /** The app updater's texts, its download arithmetic and the stored auto-update setting, as plain values. */
-import type { UpdaterProgress } from '../common/hostRecords';
+import type { UpdateInstaller, UpdaterProgress } from '../common/hostRecords';
 import { read, type KeyValueStorage } from '../dashboard/preferences';
 
 export type UpdateStatus = 'checking' | 'current' | 'available' | 'downloading' | 'installing' | 'error';
@@ -15,6 +15,21 @@ export const CHECKING_MESSAGE = 'Checking for updates…';
 export const OUTSIDE_HOST_MESSAGE = 'Updates are available in the desktop app';
 export const CHECK_FAILED_MESSAGE = 'Could not check for updates';
 export const INSTALL_FAILED_MESSAGE = 'The update could not be installed';
+
+const PACKAGE_MANAGER_INSTALLS_MESSAGE = "Update Quarrow with your system's package manager";
+const NOBODY_INSTALLS_MESSAGE = 'Quarrow cannot update itself in the folder it runs from';
+
+/** Why this copy cannot install the releases it finds, in one line; null when it installs them itself. */
+export function installBlockedMessage(installer: UpdateInstaller): string | null {
+  switch (installer) {
+    case 'self':
+      return null;
+    case 'package-manager':
+      return PACKAGE_MANAGER_INSTALLS_MESSAGE;
+    case 'nobody':
+      return NOBODY_INSTALLS_MESSAGE;
+  }
+}
 
 export const upToDateMessage = (currentVersion: string) => `Version ${currentVersion} is up to date`;
 export const availableMessage = (version: string) => `Version ${version} is available`;
@@ -70,13 +85,15 @@ export interface UpdateControls {
   disabled: boolean;
 }
 
-export function updateControls(status: UpdateStatus, availableVersion: string | null): UpdateControls {
+/** A release that this copy cannot install is shown without an action to install it. */
+export function updateControls(status: UpdateStatus, availableVersion: string | null, installBlocked: boolean): UpdateControls {
   const busy = status === 'checking' || status === 'downloading' || status === 'installing';
+  const installs = availableVersion !== null && !installBlocked;
   const action =
-    status === 'available'
+    status === 'available' && installs
       ? ({ label: 'Update', call: 'install' } as const)
       : status === 'error'
-        ? ({ label: availableVersion === null ? 'Retry' : 'Retry update', call: 'retry' } as const)
+        ? ({ label: installs ? 'Retry update' : 'Retry', call: 'retry' } as const)
         : null;
   return { showsProgress: status === 'downloading' || status === 'installing', action, disabled: busy };
 }

@@ -25,7 +25,7 @@ function contentFor(state: SessionFlowState, flow: SessionFlow, bridge: HostBrid
         <SignInForm
           key="sign-in"
           animateIn={state.animateIn}
-          initialError={state.restoreFailure}
+          initialError={state.formError}
           leaving={state.phase === 'clearing-login'}
           signIn={flow.signIn}
         />

@@ -102,7 +102,7 @@ describe('restoring the saved session', () => {
 
     await vi.advanceTimersByTimeAsync(60_000);
 
-    expect(flow.getState()).toMatchObject({ phase: 'login', restoreFailure: message, user: null });
+    expect(flow.getState()).toMatchObject({ phase: 'login', formError: message, user: null });
     expect(host.callsOf('auth_restore')).toHaveLength(1);
   });
 
@@ -113,7 +113,7 @@ describe('restoring the saved session', () => {
 
     await vi.advanceTimersByTimeAsync(0);
 
-    expect(flow.getState()).toMatchObject({ phase: 'login', restoreFailure: null, animateIn: false });
+    expect(flow.getState()).toMatchObject({ phase: 'login', formError: null, animateIn: false });
     expect(host.calls.filter((call) => call.operation.startsWith('window:'))).toEqual([]);
   });
 
@@ -140,7 +140,7 @@ describe('restoring the saved session', () => {
     await vi.advanceTimersByTimeAsync(100);
 
     expect(phases.map(({ phase }) => phase)).toEqual(['restoring', 'expanding', 'login']);
-    expect(flow.getState()).toMatchObject({ restoreFailure: 'window size must be positive', user: null });
+    expect(flow.getState()).toMatchObject({ formError: 'window size must be positive', user: null });
   });
 
   it.each([
@@ -402,12 +402,72 @@ describe('signing out', () => {
   });
 });
 
+describe('a session the server ended', () => {
+  const ENDED = { message: 'Session is no longer valid, sign in again' };
+
+  it('goes back to the card with the server\'s text, as a sign-out would, without logging out', async () => {
+    const host = new FakeHost();
+    host.position = { x: 300, y: 200 };
+    const { flow, phases } = await signedIn(host);
+    const endedAt = performance.now();
+
+    host.emit('session:ended', ENDED);
+    await vi.advanceTimersByTimeAsync(3000);
+
+    const after = phases.filter(({ at }) => at >= endedAt).map(({ phase, at }) => [phase, at - endedAt]);
+    expect(after.slice(0, 2)).toEqual([
+      ['clearing-app', 0],
+      ['collapsing', 620],
+    ]);
+    expect(flow.getState()).toMatchObject({ phase: 'login', user: null, formError: ENDED.message });
+    expect(host.callsOf('auth_logout')).toHaveLength(0);
+    expect({ position: host.position, size: host.size }).toEqual({ position: { x: 300, y: 200 }, size: { width: 390, height: 330 } });
+
+    void signInAs(host, flow, GRACE);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(flow.getState()).toMatchObject({ phase: 'ready', user: GRACE, formError: null });
+  });
+
+  it.each<[string, { signedIn: boolean; reach: (flow: SessionFlow) => Promise<void>; collapses: number }]>([
+    ['while restoring', { signedIn: false, reach: async () => undefined, collapses: 0 }],
+    ['on the sign-in form', { signedIn: false, reach: () => vi.advanceTimersByTimeAsync(0).then(() => undefined), collapses: 0 }],
+    ['while signing out', {
+      signedIn: true,
+      reach: async (flow) => {
+        void flow.signOut();
+        await vi.advanceTimersByTimeAsync(300);
+      },
+      collapses: 1,
+    }],
+  ])('is ignored %s', async (_case, { signedIn: fromDashboard, reach, collapses }) => {
+    const host = new FakeHost();
+    if (!fromDashboard) restoreAnswering(host, [null]);
+    const { flow } = fromDashboard ? await signedIn(host) : await startFlow(host);
+    const monitorReadsBefore = fromDashboard ? host.callsOf('window:current_monitor').length : 0;
+    await reach(flow);
+
+    host.emit('session:ended', ENDED);
+    await vi.advanceTimersByTimeAsync(5000);
+
+    expect(flow.getState()).toMatchObject({ phase: 'login', formError: null });
+    expect(host.callsOf('window:current_monitor').length - monitorReadsBefore).toBe(collapses);
+  });
+
+  it('stops listening when the root goes away', async () => {
+    const host = new FakeHost();
+    const { flow } = await signedIn(host);
+    expect(host.listenerCount('session:ended')).toBe(1);
+    flow.stop();
+    expect(host.listenerCount('session:ended')).toBe(0);
+  });
+});
+
 describe('browser preview', () => {
   it('starts on the sign-in form and never restores', async () => {
     const { flow } = await startFlow(null);
     await vi.advanceTimersByTimeAsync(60_000);
 
-    expect(flow.getState()).toMatchObject({ phase: 'login', restoreFailure: null });
+    expect(flow.getState()).toMatchObject({ phase: 'login', formError: null });
   });
 
   it('refuses to sign in with the native-app sentence', async () => {

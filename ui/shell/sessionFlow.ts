@@ -25,8 +25,11 @@ export interface SessionFlowState {
   /** Whether the sign-in form plays its entrance; true once any user has been set. */
   animateIn: boolean;
   restoringText: string;
-  /** Message of a restore that failed for good, shown as the sign-in form's first error. */
-  restoreFailure: string | null;
+  /**
+   * The sign-in form's first error: the message of a restore that failed for good, or of a session
+   * that the server stopped renewing while the dashboard was shown.
+   */
+  formError: string | null;
 }
 
 export interface SessionFlowOptions {
@@ -64,8 +67,9 @@ export class SessionFlow {
   private readonly timers: Timers;
   private readonly windows: WindowChoreography;
   private restoreRun: Run | null = null;
+  private stopListening: (() => void) | null = null;
   private signInPending = false;
-  private logoutPending = false;
+  private leaving = false;
 
   constructor({ bridge, reducedMotion, timers = pageTimers, clock = pageFrameClock }: SessionFlowOptions) {
     this.bridge = bridge;
@@ -77,7 +81,7 @@ export class SessionFlow {
       user: null,
       animateIn: false,
       restoringText: RESTORING_TEXT,
-      restoreFailure: null,
+      formError: null,
     };
   }
 
@@ -88,12 +92,16 @@ export class SessionFlow {
     return () => this.listeners.delete(listener);
   };
 
-  /** Starts restoring the saved session (inside the host, while still restoring). */
+  /**
+   * Starts restoring the saved session (inside the host, while still restoring) and follows the
+   * host's word that the signed-in session has ended.
+   */
   start(): void {
     if (!this.bridge.isInsideHost || this.state.phase !== 'restoring') {
       return;
     }
     this.stop();
+    this.stopListening = this.bridge.subscribe('session:ended', ({ message }) => void this.endSession(message));
     const run = new Run(this.timers);
     this.restoreRun = run;
     void this.restore(run);
@@ -103,6 +111,8 @@ export class SessionFlow {
   stop(): void {
     this.restoreRun?.stop();
     this.restoreRun = null;
+    this.stopListening?.();
+    this.stopListening = null;
   }
 
   /**
@@ -128,22 +138,38 @@ export class SessionFlow {
 
   /** The dashboard's sign-out; accepted only while the dashboard is shown, once. */
   readonly signOut = async (): Promise<void> => {
-    if (this.state.phase !== 'ready' || this.logoutPending) {
+    if (this.state.phase !== 'ready' || this.leaving) {
       return;
     }
-    this.logoutPending = true;
+    this.leaving = true;
     // The interface signs out locally whatever the host answers.
     await settle(() => this.bridge.invoke('auth_logout'));
-    this.logoutPending = false;
+    await this.leaveDashboard(null);
+  };
+
+  /**
+   * The server stopped renewing the session (the host has already forgotten it): back to the
+   * sign-in card with the server's text, as after a sign-out.
+   */
+  private async endSession(message: string): Promise<void> {
+    if (this.state.phase !== 'ready' || this.leaving) {
+      return;
+    }
+    this.leaving = true;
+    await this.leaveDashboard(message);
+  }
+
+  private async leaveDashboard(formError: string | null): Promise<void> {
     this.update({ phase: 'clearing-app' });
     await delay(this.fadeWait(), this.timers);
     this.update({ phase: 'collapsing' });
     await settle(() => this.windows.collapseWindow(!this.reducedMotion));
-    this.update({ user: null, phase: 'login' });
-  };
+    this.leaving = false;
+    this.update({ user: null, formError, phase: 'login' });
+  }
 
   private async openSignedInSession(user: AuthUser): Promise<void> {
-    this.update({ user, animateIn: true, restoreFailure: null, phase: 'clearing-login' });
+    this.update({ user, animateIn: true, formError: null, phase: 'clearing-login' });
     await delay(this.fadeWait(), this.timers);
     this.update({ phase: 'expanding' });
     // A failed expansion leaves the window where it stopped; the dashboard opens all the same.
@@ -168,7 +194,7 @@ export class SessionFlow {
 
   private async finishRestore(answer: Result<AuthUser | null>, run: Run): Promise<void> {
     if (!answer.ok) {
-      this.update({ restoreFailure: failureText(answer.failure, RESTORE_FAILURE_FALLBACK), phase: 'login' });
+      this.update({ formError: failureText(answer.failure, RESTORE_FAILURE_FALLBACK), phase: 'login' });
       return;
     }
     const user = answer.value;
@@ -184,7 +210,7 @@ export class SessionFlow {
     this.update(
       expanded.ok
         ? { phase: 'ready' }
-        : { user: null, restoreFailure: failureText(expanded.failure, RESTORE_FAILURE_FALLBACK), phase: 'login' },
+        : { user: null, formError: failureText(expanded.failure, RESTORE_FAILURE_FALLBACK), phase: 'login' },
     );
   }
 
