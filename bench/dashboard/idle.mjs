@@ -1,10 +1,11 @@
 // Idle cost of the dashboard in the real app: a WebDriver build signed in to the demo service (in
 // its form) at full size on a private Xvfb, on the bots screen with the chart drawn and the signal
 // alerts of every bot switched on, then left alone. The CPU time of the app's process tree (the
-// host, WebKitWebProcess, WebKitNetworkProcess) over 60 s, as a share of one core. The polls keep
-// running meanwhile (signals every 3 s, snapshot and chart every 30 s) and the demo's live bots
-// issue a signal every 9 to 17 s, each shown as a notice. Figures only; nothing here passes or
-// fails. Run inside tests/support/with-secret-service.sh: signing in saves the session.
+// host, WebKitWebProcess, WebKitNetworkProcess) over 60 s, as a share of one core, twice: with the
+// service's time held still, so that the polls (signals every 3 s, snapshot and chart every 30 s)
+// keep running and answer nothing new, and with the demo's market moving and its live bots issuing
+// a signal every 9 to 17 s, each shown as a notice. Figures only; nothing here passes or fails.
+// Run inside tests/support/with-secret-service.sh: signing in saves the session.
 // Usage: node bench/dashboard/idle.mjs <quarrow_bench_app built with QUARROW_AUTOMATION for the demo
 //        service> <quarrow-demo-service> <api url> <certificate folder> [seconds]
 
@@ -30,6 +31,8 @@ const seconds = Number(secondsArgument);
 const GOAL_PERCENT = 1;
 const CLOCK_TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 const SETTLE_MS = 10_000;
+// A signal notice leaves by itself after 9 s; the still window starts once the last one has gone.
+const NOTICE_LIFETIME_MS = 12_000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -61,19 +64,35 @@ function coreShare(before, after, elapsedSeconds) {
   return { total: percent(total), byName: [...byName].map(([name, ticks]) => [name, percent(ticks)]) };
 }
 
+/** CPU over `seconds` of the app left alone, with what the service saw meanwhile. */
+async function sample(app, service) {
+  await service.reset();
+  const before = cpuTicks(app.pid);
+  const started = process.hrtime.bigint();
+  await sleep(seconds * 1000);
+  const after = cpuTicks(app.pid);
+  const elapsedSeconds = Number(process.hrtime.bigint() - started) / 1e9;
+  const log = await service.requests();
+  const notices = (await readDashboard(app.session)).notices.length;
+  return { share: coreShare(before, after, elapsedSeconds), elapsedSeconds, log, notices };
+}
+
+/**
+ * Two windows: the service's time held still, so that every poll answers what the page holds
+ * (nothing changes: the goal's case), then running, with the demo's market moving and its bots
+ * signalling every 9 to 17 s (each a notice and a tone).
+ */
 async function measure(service) {
   const app = await openSignedInDashboard(benchApp);
   try {
     await sleep(SETTLE_MS);
-    await service.reset();
-    const before = cpuTicks(app.pid);
-    const started = process.hrtime.bigint();
-    await sleep(seconds * 1000);
-    const after = cpuTicks(app.pid);
-    const elapsedSeconds = Number(process.hrtime.bigint() - started) / 1e9;
-    const log = await service.requests();
-    const notices = (await readDashboard(app.session)).notices.length;
-    return { share: coreShare(before, after, elapsedSeconds), elapsedSeconds, log, chartShown: app.chartShown, notices };
+    await service.pauseClock(true);
+    await sleep(NOTICE_LIFETIME_MS);
+    const still = await sample(app, service);
+    await service.pauseClock(false);
+    await sleep(SETTLE_MS);
+    const moving = await sample(app, service);
+    return { still, moving, chartShown: app.chartShown };
   } finally {
     await app.stop();
   }
@@ -88,12 +107,15 @@ try {
   await service.stop();
 }
 
-const { share, elapsedSeconds, log, chartShown, notices } = result;
-const count = (path) => pathsOf(log, path).length;
-const charts = log.requests.filter((entry) => entry.path.endsWith('/candles')).length;
 const percent = (value) => `${value.toFixed(2)} %`;
-console.log(`  ${'CPU of one core, signed in and left alone'.padEnd(50)} ${percent(share.total).padEnd(10)} over ${elapsedSeconds.toFixed(0)} s   goal <= ${GOAL_PERCENT} %`);
-console.log(`    by process: ${share.byName.map(([name, value]) => `${percent(value)} ${name}`).join(' + ')}`);
-console.log(`    meanwhile: ${count('/v1/trading/signals')} signal polls, ${count('/v1/trading/snapshot')} snapshot loads, ${charts} chart loads;` +
-  ` ${notices} signal notices on screen at the end`);
-if (!chartShown) console.log('    (the bots screen did not show its chart: the figure is of a dashboard without one)');
+function report(label, { share, elapsedSeconds, log, notices }, goal) {
+  const count = (path) => pathsOf(log, path).length;
+  const charts = log.requests.filter((entry) => entry.path.endsWith('/candles')).length;
+  console.log(`  ${label.padEnd(50)} ${percent(share.total).padEnd(10)} over ${elapsedSeconds.toFixed(0)} s   ${goal}`);
+  console.log(`    by process: ${share.byName.map(([name, value]) => `${percent(value)} ${name}`).join(' + ')}`);
+  console.log(`    meanwhile: ${count('/v1/trading/signals')} signal polls, ${count('/v1/trading/snapshot')} snapshot loads, ${charts} chart loads;` +
+    ` ${notices} signal notices on screen at the end`);
+}
+report('CPU of one core, left alone, nothing changing', result.still, `goal <= ${GOAL_PERCENT} %`);
+report('  the same with the market moving and signals', result.moving, '(no goal: every change animates)');
+if (!result.chartShown) console.log('    (the bots screen did not show its chart: the figure is of a dashboard without one)');

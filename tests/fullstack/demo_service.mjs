@@ -78,6 +78,8 @@ export async function startDemoService(executable, { port, certificateFolder, ac
     issueSignal: (signal) => control('POST', '/_test/signals', signal),
     /** Ends every session, as a server revoking all sign-ins would; answers `{ ended }`. */
     revokeSessions: () => control('POST', '/_test/revoke'),
+    /** Holds the service's time still (market, signals, tokens) or lets it run again; answers `{ paused, now }`. */
+    pauseClock: (paused) => control('POST', '/_test/clock', { paused }),
     /** Sets the fault rule for `rule.path` (see demo/README.md). */
     setFault: (rule) => control('POST', '/_test/faults', rule),
     async stop() {
