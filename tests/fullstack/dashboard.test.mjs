@@ -80,6 +80,8 @@ describe('the dashboard against the demo service', { timeout: 540_000 }, () => {
 
   it('shows the first bot with its candles, markers and trades; the chart follows the timeframe and symbol tabs', async () => {
     await signInToDashboard(TRADER);
+    // The day's trade list is empty for a while after midnight in New York; the week's always has trades.
+    await pressButton(session, 'Week');
     const shown = await dashboard('the workspace with candles and trades', (view) => /^[1-9]/.test(view.bars ?? '') && view.tradeRows > 0);
     assert.equal(shown.workspace, WORKSPACE);
     assert.equal(shown.symbol, 'ES=F');
@@ -236,6 +238,8 @@ describe('the dashboard against the demo service', { timeout: 540_000 }, () => {
   });
 
   it('shows the daily-limit gauge by the day\'s P&L with the room on hover, at full size and in the smallest window; keys switch the bot menu and the timeframe', async () => {
+    // The statistics show the day's figures again, beside the gauge's.
+    await pressButton(session, 'Day');
     const { maxDailyLoss, maxDailyWin } = (await snapshotBot('v2')).settings;
     const gaugeShown = (what) => waitUntil(what, () => readLimitGauge(session), (gauge) => gauge !== null && gauge.tooltip.opacity === '1');
     const hoverGauge = async () => {

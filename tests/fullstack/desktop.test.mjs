@@ -130,6 +130,8 @@ describe('the app on the desktop', { timeout: 420_000 }, () => {
   });
 
   it('"Export CSV" saves the trades where the save dialog says, and nothing when it is cancelled', async () => {
+    // The day's trade list is empty for a while after midnight in New York; the week's always has trades.
+    await pressButton(session, 'Week');
     await clickOn(session, '.trades-panel__all', '"View all trades" button');
     await waitFor('the trade list', () => page(`return document.querySelectorAll('.all-trades .trade-row').length > 0;`));
     const rows = await page(`return document.querySelectorAll('.all-trades .trade-row').length;`);

@@ -111,6 +111,8 @@ describe('the fault drill against the demo service', { timeout: 720_000 }, () =>
   });
 
   it('a failing and a nonsense snapshot on the dashboard: the warning, the figures kept, each failure in its sentence, then recovery', async () => {
+    // The day's trade list is empty for a while after midnight in New York; the week's always has trades.
+    await pressButton(session, 'Week');
     const before = figures(await dashboard('the workspace with trades', (shown) => shown.tradeRows > 0 && shown.warning === null));
 
     await service.setFault({ path: '/v1/trading/snapshot', status: 503 });
