@@ -21,6 +21,9 @@ describe('sharing what an answer did not change', () => {
     expect(shared.bots[1]).toBe(previous.bots[1]);
     expect(shared.bots[0]!.trades[1]).toBe(previous.bots[0]!.trades[0]);
     expect(shared.bots[0]!.trades[2]).not.toBe(previous.bots[0]!.trades[1]);
+    // The answer itself is left as it came.
+    expect(next.bots[1]).not.toBe(previous.bots[1]);
+    expect(next.bots[0]!.trades[1]).not.toBe(previous.bots[0]!.trades[0]);
   });
 
   const ids = (...list: number[]) => list.map((id) => trade(id));

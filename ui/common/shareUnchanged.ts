@@ -10,13 +10,18 @@ export function shareUnchanged<T>(previous: unknown, next: T): T {
   if (!isPlainObject(next) || !isPlainObject(previous)) return next;
   const keys = Object.keys(next);
   let same = keys.length === Object.keys(previous).length;
-  const shared: Record<string, unknown> = {};
+  // A copy of `next` is made only once one of its members is replaced by a held one.
+  let shared: Record<string, unknown> | null = null;
   for (const key of keys) {
-    const kept = shareUnchanged(previous[key], next[key]);
+    const member = (next as Record<string, unknown>)[key];
+    const kept = shareUnchanged(previous[key], member);
     if (!Object.is(kept, previous[key]) || !(key in previous)) same = false;
-    shared[key] = kept;
+    if (kept !== member) {
+      shared ??= { ...next };
+      shared[key] = kept;
+    }
   }
-  return (same ? previous : shared) as T;
+  return (same ? previous : (shared ?? next)) as T;
 }
 
 /** How far ahead a list item is looked for among the previous items, past removed ones. */
@@ -51,17 +56,19 @@ function equalValues(a: unknown, b: unknown): boolean {
     return true;
   }
   if (Array.isArray(b) || !isPlainObject(a) || !isPlainObject(b)) return false;
-  // Each object's keys are listed once and the other's members looked up by name.
-  const keys = Object.keys(a);
-  if (keys.length !== Object.keys(b).length) return false;
-  for (const key of keys) {
+  // Members are walked without listing keys first, so that unequal objects (most often differing in
+  // their first member) cost no allocation; the key counts are compared at the end.
+  let members = 0;
+  for (const key in a) {
+    members += 1;
     const left = a[key];
     const right = b[key];
     // Most members are equal text or numbers: compared here without a call.
     if (left === right && left !== undefined && (left !== 0 || Object.is(left, right))) continue;
     if (!equalValues(left, right) || !Object.hasOwn(b, key)) return false;
   }
-  return true;
+  for (const key in b) if (Object.hasOwn(b, key)) members -= 1;
+  return members === 0;
 }
 
 function isPlainObject(value: unknown): value is Record<string, unknown> {
