@@ -2,8 +2,7 @@
 # Builds the release app and the benchmark programs and prints the figures beside their goals: cold
 # start and memory beside the baseline window with each drawing setting, the look with each setting
 # (images in build/bench-look), bridge round trip, executable size and trading answer pass-through,
-# the dashboard's idle cost and snapshot refresh, then the chart's benchmarks when bench/chart/run.sh
-# exists, and the fuzz harnesses (bench/fuzz.sh) when FUZZ_RUNS is set: they take hours. Every
+# the dashboard's idle cost and snapshot refresh, the chart's benchmarks, and the fuzz harnesses (bench/fuzz.sh) when FUZZ_RUNS is set: they take hours. Every
 # program runs on a private Xvfb and D-Bus session and is stopped with everything it started.
 # Figures only; nothing here passes or fails.
 # With SOAK=1, the soak comes last: the app signed in on the dashboard for SOAK_MINUTES (default 60).
@@ -84,11 +83,9 @@ echo
 echo "The page's one script, gzipped, and what each library and folder adds"
 node bench/script_size.mjs
 
-if [[ -f bench/chart/run.sh ]]; then
-  echo
-  echo "Chart"
-  bash bench/chart/run.sh
-fi
+echo
+echo "Chart (the chart fixture page alone, beside the component's own cost)"
+node bench/chart/run.mjs
 
 if [[ $soak == 1 ]]; then
   echo
