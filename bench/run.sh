@@ -3,7 +3,8 @@
 # start and memory beside the baseline window with each drawing setting, the look with each setting
 # (images in build/bench-look), bridge round trip, executable size and trading answer pass-through,
 # the dashboard's idle cost and snapshot refresh, the chart's benchmarks, and the fuzz harnesses
-# (bench/fuzz.sh) when FUZZ_RUNS is set: they take hours. Every program runs on a private Xvfb and D-Bus session and is stopped with everything it started.
+# (bench/fuzz.sh) when FUZZ_RUNS is set: they take hours. Every program runs on a private Xvfb and
+# D-Bus session and is stopped with everything it started.
 # Figures only; nothing here passes or fails.
 # With SOAK=1, the soak comes last: the app signed in on the dashboard for SOAK_MINUTES (default 60).
 #   COLD_START_RUNS (default 10), MEMORY_RUNS (default 3), ROUND_TRIP_CALLS (default 10000),
