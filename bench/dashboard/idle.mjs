@@ -3,7 +3,7 @@
 // alerts of every bot switched on, then left alone. The CPU time of the app's process tree (the
 // host, WebKitWebProcess, WebKitNetworkProcess) over 60 s, as a share of one core, twice: with the
 // service's time held still, so that the polls (signals every 3 s, snapshot and chart every 30 s)
-// keep running and answer nothing new, and with the demo's market moving and its live bots issuing
+// keep running and answer nothing new (from after the page's first reloads), and with the demo's market moving and its live bots issuing
 // a signal every 9 to 17 s, each shown as a notice. Figures only; nothing here passes or fails.
 // Run inside tests/support/with-secret-service.sh: signing in saves the session.
 // Usage: node bench/dashboard/idle.mjs <quarrow_bench_app built with QUARROW_AUTOMATION for the demo
@@ -16,6 +16,7 @@ import { readDashboard } from '../../tests/fullstack/app_page.mjs';
 import { startDemoService } from '../../tests/fullstack/demo_service.mjs';
 import { pathsOf } from '../../tests/fullstack/stack.mjs';
 import { processTree } from '../process_memory.mjs';
+import { waitFor } from '../../tests/support/wait.mjs';
 import { openSignedInDashboard } from './signed_in_dashboard.mjs';
 
 const [benchApp, serviceBinary, apiUrl, certificateFolder, secondsArgument = '60'] = process.argv.slice(2);
@@ -33,6 +34,7 @@ const CLOCK_TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { enc
 const SETTLE_MS = 10_000;
 // A signal notice leaves by itself after 9 s; the still window starts once the last one has gone.
 const NOTICE_LIFETIME_MS = 12_000;
+const RELOAD_SETTLE_MS = 8_000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -87,7 +89,15 @@ async function measure(service) {
   try {
     await sleep(SETTLE_MS);
     await service.pauseClock(true);
-    await sleep(NOTICE_LIFETIME_MS);
+    await service.reset();
+    const pausedAt = Date.now();
+    // The page's first reloads after sign-in cost a burst of work once (compiling the reload's code,
+    // the first full collection); the still window starts after them.
+    await waitFor('the first snapshot and chart reloads', async () => {
+      const log = await service.requests();
+      return pathsOf(log, '/v1/trading/snapshot').length > 0 && log.requests.some((entry) => entry.path.endsWith('/candles'));
+    }, { timeoutMs: 60_000, intervalMs: 500 });
+    await sleep(Math.max(RELOAD_SETTLE_MS, pausedAt + NOTICE_LIFETIME_MS - Date.now()));
     const still = await sample(app, service);
     await service.pauseClock(false);
     await sleep(SETTLE_MS);
