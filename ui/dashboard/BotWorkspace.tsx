@@ -1,6 +1,6 @@
 import * as m from 'motion/react-m';
 import { AnimatePresence } from 'motion/react-sync';
-import { memo, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { CandlestickChart } from '../chart/CandlestickChart';
 import type { ChartPreferences } from '../chart/chartPreferences';
 import type { Timers } from '../common/delay';
@@ -83,6 +83,12 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
     setSymbol(trade.symbol);
     setFocus({ trade, token: focusCounter.current });
   }, []);
+
+  // The same elements while the list is unchanged: a refresh that changes other figures skips every row.
+  const tradeRows = useMemo(
+    () => trades.map((trade, index) => <TradeRow key={tradeKey(trade, index)} trade={trade} onFocus={focusOn} />),
+    [trades, focusOn],
+  );
 
   const onShortcut = useRef<(action: WorkspaceShortcut) => void>(null);
   // The tabs' own clicks, done from the keys; a symbol step drops the trade focus as a tab click does.
@@ -271,11 +277,7 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
           </div>
           <TradeColumns />
           <div className="trade-list">
-            {trades.length === 0 ? (
-              <p className="trade-list__empty">No trades in this period</p>
-            ) : (
-              trades.map((trade, index) => <TradeRow key={tradeKey(trade, index)} trade={trade} onFocus={focusOn} />)
-            )}
+            {trades.length === 0 ? <p className="trade-list__empty">No trades in this period</p> : tradeRows}
           </div>
           <button type="button" className="trades-panel__all" onClick={() => setAllTradesOpen(true)}>
             View all trades <span aria-hidden="true">→</span>
