@@ -1,6 +1,6 @@
 import * as m from 'motion/react-m';
 import { AnimatePresence } from 'motion/react-sync';
-import { useEffect, useMemo, useState, useSyncExternalStore, type PointerEvent } from 'react';
+import { useEffect, useMemo, useState, useSyncExternalStore, type KeyboardEvent, type PointerEvent } from 'react';
 import type { HostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
 import type { UpdateState } from '../settings/appUpdater';
@@ -68,6 +68,16 @@ export function DashboardShell({ user, bridge, updater, onSignOut, services: giv
     store.pointerDown({ keepsBotMenu: target.closest(KEEPS_BOT_MENU) !== null, insideProfile: target.closest('.profile-shell') !== null });
   };
 
+  // Escape closes an open menu and hands the focus back to what opens it.
+  const closeMenusOnEscape = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== 'Escape' || !(state.botMenuOpen || state.profileMenuOpen)) return;
+    // The workspace's bot name opens the bot menu where it is shown; the rail's bots button otherwise.
+    const openers = state.profileMenuOpen ? ['.profile-avatar'] : ['.bot-identity', '.rail-item--bots'];
+    const shell = event.currentTarget;
+    store.pointerDown({ keepsBotMenu: false, insideProfile: false });
+    openers.map((selector) => shell.querySelector<HTMLElement>(selector)).find((element) => element !== null)?.focus();
+  };
+
   return (
     <m.div
       className="dashboard-shell"
@@ -78,6 +88,7 @@ export function DashboardShell({ user, bridge, updater, onSignOut, services: giv
       exit={{ opacity: 0, filter: 'blur(6px)', transition: { duration: 0.4, ease: EXIT_EASE } }}
       transition={{ duration: 0.55, ease: STANDARD_EASE }}
       onPointerDownCapture={closeMenusOutside}
+      onKeyDown={closeMenusOnEscape}
     >
       <Rail section={state.section} onPress={store.pressRail} />
       <div className="dashboard-content">

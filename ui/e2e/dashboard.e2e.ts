@@ -261,6 +261,25 @@ describe('the rail and menus', () => {
     await expect(menu.count()).resolves.toBe(0);
   });
 
+  it('closes either menu with Escape and gives the focus back to what opened it', async () => {
+    const { page } = await openDashboard(built);
+    await page.locator('.bot-workspace').waitFor();
+    const menu = page.locator('.bot-picker-cluster');
+    const focused = () => page.evaluate(() => document.activeElement?.className ?? null);
+
+    await page.locator('.bot-identity').click();
+    await menu.waitFor();
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+    await expect(focused()).resolves.toBe('bot-identity');
+
+    await page.getByRole('button', { name: 'Open profile menu' }).click();
+    await page.getByText('ada@example.com').waitFor();
+    await page.keyboard.press('Escape');
+    await page.getByText('ada@example.com').waitFor({ state: 'detached' });
+    await expect(focused()).resolves.toBe('profile-avatar');
+  });
+
   it('saves settings from the editor: local checks send nothing, a refusal stays in the editor, a success closes it', async () => {
     const { page } = await openDashboard(built, { script: service({ settingsFailure: 'Max daily loss cannot exceed capital' }) });
     await page.locator('.bot-workspace').waitFor();
