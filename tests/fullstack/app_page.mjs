@@ -264,7 +264,8 @@ const READ_LIMIT_GAUGE = `
     max: Number(gauge.getAttribute('aria-valuemax')),
     valueText: gauge.getAttribute('aria-valuetext'),
     tone: [...gauge.classList].find((name) => name.startsWith('limit-gauge--')).slice('limit-gauge--'.length),
-    dayProfit: document.querySelector('.stats-strip__value')?.textContent.trim() ?? null,
+    // The line rolling in: while a figure rolls, the old line is still there on its way out.
+    dayProfit: document.querySelector('.stats-strip__value .flip-value__line--entering')?.textContent.trim() ?? null,
     gauge: box(gauge),
     tooltip: { ...box(tooltip), text: tooltip.textContent, opacity: getComputedStyle(tooltip).opacity },
     identityRight: document.querySelector('.bot-identity').getBoundingClientRect().right,
