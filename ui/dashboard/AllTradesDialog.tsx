@@ -1,9 +1,8 @@
-import * as m from 'motion/react-m';
 import { useEffect, useRef } from 'react';
 import type { TradeRecord } from '../common/hostRecords';
-import { STANDARD_EASE } from '../styles/motion';
 import { tradeKey, TradeRow } from './TradeRow';
 import { tradesNewestFirst } from './workspaceRules';
+import { ModalDialog } from './ModalDialog';
 
 export interface AllTradesDialogProps {
   botName: string;
@@ -22,55 +21,36 @@ export function AllTradesDialog({ botName, periodCaption, trades, onFocus, onClo
   useEffect(() => closeRef.current?.focus(), []);
   const rows = tradesNewestFirst(trades);
   return (
-    <m.div
-      className="all-trades-backdrop"
-      initial={{ opacity: 0 }}
-      animate={{ opacity: 1 }}
-      exit={{ opacity: 0 }}
-      transition={{ duration: 0.18 }}
-      onPointerDown={(event) => event.target === event.currentTarget && onClose()}
-    >
-      <m.div
-        className="all-trades"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="all-trades-title"
-        initial={{ opacity: 0, y: 12, scale: 0.98 }}
-        animate={{ opacity: 1, y: 0, scale: 1 }}
-        exit={{ opacity: 0, y: 12, scale: 0.98 }}
-        transition={{ duration: 0.24, ease: STANDARD_EASE }}
-        onKeyDown={(event) => event.key === 'Escape' && onClose()}
-      >
-        <header className="all-trades__header">
-          <div>
-            <span className="all-trades__caption">
-              {botName} · {periodCaption}
-            </span>
-            <h2 id="all-trades-title">All trades</h2>
-          </div>
-          <button type="button" className="all-trades__export" disabled={rows.length === 0} onClick={onExport}>
-            Export CSV
-          </button>
-          <button ref={closeRef} type="button" className="dialog-close" aria-label="Close trade list" onClick={onClose}>
-            ×
-          </button>
-        </header>
-        <div className="trade-columns trade-columns--full" aria-hidden="true">
-          <span>Market</span>
-          <span>Side</span>
-          <span>Price</span>
-          <span>Time</span>
-          <span>Reason</span>
-          <span>P&amp;L</span>
+    <ModalDialog className="all-trades" titleId="all-trades-title" onClose={onClose}>
+      <header className="all-trades__header">
+        <div>
+          <span className="all-trades__caption">
+            {botName} · {periodCaption}
+          </span>
+          <h2 id="all-trades-title">All trades</h2>
         </div>
-        <div className="all-trades__list">
-          {rows.length === 0 ? (
-            <p className="trade-list__empty">No trades in this period</p>
-          ) : (
-            rows.map((trade, index) => <TradeRow key={tradeKey(trade, index)} trade={trade} onFocus={onFocus} showReason />)
-          )}
-        </div>
-      </m.div>
-    </m.div>
+        <button type="button" className="all-trades__export" disabled={rows.length === 0} onClick={onExport}>
+          Export CSV
+        </button>
+        <button ref={closeRef} type="button" className="dialog-close" aria-label="Close trade list" onClick={onClose}>
+          ×
+        </button>
+      </header>
+      <div className="trade-columns trade-columns--full" aria-hidden="true">
+        <span>Market</span>
+        <span>Side</span>
+        <span>Price</span>
+        <span>Time</span>
+        <span>Reason</span>
+        <span>P&amp;L</span>
+      </div>
+      <div className="all-trades__list">
+        {rows.length === 0 ? (
+          <p className="trade-list__empty">No trades in this period</p>
+        ) : (
+          rows.map((trade, index) => <TradeRow key={tradeKey(trade, index)} trade={trade} onFocus={onFocus} showReason />)
+        )}
+      </div>
+    </ModalDialog>
   );
 }

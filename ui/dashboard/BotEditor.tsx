@@ -1,9 +1,8 @@
-import * as m from 'motion/react-m';
 import { useId, useState, type FormEvent } from 'react';
 import type { BotSettings, BotSnapshot } from '../common/hostRecords';
-import { STANDARD_EASE } from '../styles/motion';
 import { initialFields, riskLabel, saveFailureText, validateFields, type EditorFields } from './editorRules';
 import { formatFixed } from './format';
+import { ModalDialog } from './ModalDialog';
 
 export interface BotEditorProps {
   bot: BotSnapshot;
@@ -38,92 +37,73 @@ export function BotEditor({ bot, onClose, onSave }: BotEditorProps) {
   };
 
   return (
-    <m.div
-      className="bot-editor-backdrop"
-      initial={{ opacity: 0 }}
-      animate={{ opacity: 1 }}
-      exit={{ opacity: 0 }}
-      transition={{ duration: 0.18 }}
-      onPointerDown={(event) => event.target === event.currentTarget && onClose()}
-    >
-      <m.div
-        className="bot-editor"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        initial={{ opacity: 0, y: 12, scale: 0.98 }}
-        animate={{ opacity: 1, y: 0, scale: 1 }}
-        exit={{ opacity: 0, y: 12, scale: 0.98 }}
-        transition={{ duration: 0.24, ease: STANDARD_EASE }}
-        onKeyDown={(event) => event.key === 'Escape' && onClose()}
-      >
-        <header className="bot-editor__header">
-          <div>
-            <span className="bot-editor__caption">Edit bot</span>
-            <h2 id={titleId} className="bot-editor__title">
-              {bot.name}
-            </h2>
+    <ModalDialog className="bot-editor" titleId={titleId} onClose={onClose}>
+      <header className="bot-editor__header">
+        <div>
+          <span className="bot-editor__caption">Edit bot</span>
+          <h2 id={titleId} className="bot-editor__title">
+            {bot.name}
+          </h2>
+        </div>
+        <button type="button" className="dialog-close" aria-label="Close bot editor" onClick={onClose}>
+          ×
+        </button>
+      </header>
+      <form className="bot-editor__form" noValidate onSubmit={(event) => void submit(event)}>
+        <MoneyField
+          label="Capital "
+          placeholder="Use bot default"
+          min={100}
+          step={100}
+          value={fields.capital}
+          onChange={(capital) => set({ capital })}
+        />
+        <p className="bot-editor__note">Scales allocation without resetting the bot’s historical equity.</p>
+        <div className="bot-editor__pair">
+          <MoneyField label="Max loss / day " placeholder="No limit" min={1} step={25} value={fields.maxDailyLoss} onChange={(maxDailyLoss) => set({ maxDailyLoss })} />
+          <MoneyField label="Max win / day " placeholder="No limit" min={1} step={25} value={fields.maxDailyWin} onChange={(maxDailyWin) => set({ maxDailyWin })} />
+        </div>
+        <p className="bot-editor__note">Daily limits use realized P&amp;L in New York time and block new entries; exits remain active.</p>
+        <div className="risk-box">
+          <label className="bot-editor__label risk-box__label">
+            <span>
+              Position risk{' '}
+              <strong className="risk-box__value">
+                {riskLabel(fields.riskMultiplier)} · {formatFixed(fields.riskMultiplier, 1)}×
+              </strong>
+            </span>
+            <input
+              type="range"
+              aria-label="Position risk multiplier"
+              min={0.5}
+              max={2}
+              step={0.1}
+              value={fields.riskMultiplier}
+              onChange={(event) => set({ riskMultiplier: Number(event.target.value) })}
+            />
+          </label>
+          <div className="risk-box__ticks" aria-hidden="true">
+            <span>0.5×</span>
+            <span>Default</span>
+            <span>2×</span>
           </div>
-          <button type="button" className="dialog-close" aria-label="Close bot editor" onClick={onClose}>
-            ×
+          <p className="bot-editor__note">Changes position size only. Entry rules, stops, and hard contract caps stay intact.</p>
+        </div>
+        {error !== null && (
+          <p className="bot-editor-error" role="alert">
+            {error}
+          </p>
+        )}
+        <footer className="bot-editor__footer">
+          <button type="button" className="bot-editor__cancel" onClick={onClose}>
+            Cancel
           </button>
-        </header>
-        <form className="bot-editor__form" noValidate onSubmit={(event) => void submit(event)}>
-          <MoneyField
-            label="Capital "
-            placeholder="Use bot default"
-            min={100}
-            step={100}
-            value={fields.capital}
-            onChange={(capital) => set({ capital })}
-          />
-          <p className="bot-editor__note">Scales allocation without resetting the bot’s historical equity.</p>
-          <div className="bot-editor__pair">
-            <MoneyField label="Max loss / day " placeholder="No limit" min={1} step={25} value={fields.maxDailyLoss} onChange={(maxDailyLoss) => set({ maxDailyLoss })} />
-            <MoneyField label="Max win / day " placeholder="No limit" min={1} step={25} value={fields.maxDailyWin} onChange={(maxDailyWin) => set({ maxDailyWin })} />
-          </div>
-          <p className="bot-editor__note">Daily limits use realized P&amp;L in New York time and block new entries; exits remain active.</p>
-          <div className="risk-box">
-            <label className="bot-editor__label risk-box__label">
-              <span>
-                Position risk{' '}
-                <strong className="risk-box__value">
-                  {riskLabel(fields.riskMultiplier)} · {formatFixed(fields.riskMultiplier, 1)}×
-                </strong>
-              </span>
-              <input
-                type="range"
-                aria-label="Position risk multiplier"
-                min={0.5}
-                max={2}
-                step={0.1}
-                value={fields.riskMultiplier}
-                onChange={(event) => set({ riskMultiplier: Number(event.target.value) })}
-              />
-            </label>
-            <div className="risk-box__ticks" aria-hidden="true">
-              <span>0.5×</span>
-              <span>Default</span>
-              <span>2×</span>
-            </div>
-            <p className="bot-editor__note">Changes position size only. Entry rules, stops, and hard contract caps stay intact.</p>
-          </div>
-          {error !== null && (
-            <p className="bot-editor-error" role="alert">
-              {error}
-            </p>
-          )}
-          <footer className="bot-editor__footer">
-            <button type="button" className="bot-editor__cancel" onClick={onClose}>
-              Cancel
-            </button>
-            <button type="submit" className="bot-editor__save" disabled={saving}>
-              {saving ? 'Saving…' : 'Save changes'}
-            </button>
-          </footer>
-        </form>
-      </m.div>
-    </m.div>
+          <button type="submit" className="bot-editor__save" disabled={saving}>
+            {saving ? 'Saving…' : 'Save changes'}
+          </button>
+        </footer>
+      </form>
+    </ModalDialog>
   );
 }
 
