@@ -4,7 +4,8 @@
 // host, WebKitWebProcess, WebKitNetworkProcess) over 60 s, as a share of one core, twice: with the
 // service's time held still, so that the polls (signals every 3 s, snapshot and chart every 30 s)
 // keep running and answer nothing new (from after the page's first reloads), and with the demo's
-// market moving and its live bots issuing a signal every 9 to 17 s, each shown as a notice. Figures only; nothing here passes or fails.
+// market moving and its live bots issuing a signal every 9 to 17 s, each shown as a notice.
+// Figures only; nothing here passes or fails.
 // Run inside tests/support/with-secret-service.sh: signing in saves the session.
 // Usage: node bench/dashboard/idle.mjs <quarrow_bench_app built with QUARROW_AUTOMATION for the demo
 //        service> <quarrow-demo-service> <api url> <certificate folder> [seconds]
