@@ -43,6 +43,7 @@ async function measure({ warmups, runs, quietMs, restMs }) {
   return {
     rest,
     refreshes,
+    trades: bench.listedTrades,
     rows: bench.rows(),
     chartKept: bench.chartCanvas() === canvas && canvas.isConnected,
     chartReloads: bench.calls.get_trading_candles - candleCalls,
@@ -113,10 +114,10 @@ function report(browser, { week, day }) {
     }
   }
   const lines = [
-    [`Script per snapshot refresh, week's list (${week.rows} rows)`, spread(week.refreshes.map((refresh) => refresh.ms)), `<= ${GOAL_MS} ms`],
+    [`Script per snapshot refresh, week's list (${week.trades} trades, ${week.rows} rows rendered)`, spread(week.refreshes.map((refresh) => refresh.ms)), `<= ${GOAL_MS} ms`],
     ['  up to the new list in the page', `median ${ms(median(week.refreshes.map((refresh) => refresh.domMs ?? NaN)))}`, ''],
     ['  parsing the answer (JSON)', `median ${ms(median(week.refreshes.map((refresh) => refresh.parseMs)))}`, ''],
-    [`Script per snapshot refresh, day's list (${day.rows} rows)`, spread(day.refreshes.map((refresh) => refresh.ms)), ''],
+    [`Script per snapshot refresh, day's list (${day.trades} trades, ${day.rows} rows rendered)`, spread(day.refreshes.map((refresh) => refresh.ms)), ''],
     ['Page at rest, 3 s (week, day)', `${ms(week.rest.ms)}, ${ms(day.rest.ms)}`, ''],
     ['Every refresh shown in the list', [week, day].every((result) => result.refreshes.every((refresh) => refresh.shown)) ? 'yes' : 'NO', 'yes'],
     ['Chart kept (same canvas, no reload)', [week, day].every((result) => result.chartKept && result.chartReloads === 0) ? 'yes' : 'NO', 'yes'],

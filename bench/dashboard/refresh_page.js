@@ -289,11 +289,17 @@
   window.dashboardBench = {
     calls,
     listedTrades,
-    /** Whether the bots screen shows its chart and its trade list. */
-    ready: () =>
-      document.querySelector('.bot-workspace .chart-canvas canvas') !== null &&
-      document.querySelectorAll('.trade-list .trade-row').length === listedTrades &&
-      calls.get_trading_candles >= 1,
+    /** Whether the bots screen shows its chart and its whole trade list (rows on screen, room for the rest). */
+    ready: () => {
+      const list = document.querySelector('.trade-list');
+      const row = list?.querySelector('.trade-row');
+      return (
+        document.querySelector('.bot-workspace .chart-canvas canvas') !== null &&
+        row != null &&
+        Math.abs(list.scrollHeight - listedTrades * row.getBoundingClientRect().height) < 1 &&
+        calls.get_trading_candles >= 1
+      );
+    },
     rows: () => document.querySelectorAll('.trade-list .trade-row').length,
     chartCanvas: () => document.querySelector('.bot-workspace .chart-canvas canvas'),
     /** The page's own work over `ms` with nothing happening. */

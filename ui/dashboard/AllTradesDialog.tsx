@@ -1,5 +1,6 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import type { TradeRecord } from '../common/hostRecords';
+import { WindowedList } from '../common/WindowedList';
 import { tradeKey, TradeRow } from './TradeRow';
 import { tradesNewestFirst } from './workspaceRules';
 import { ModalDialog } from './ModalDialog';
@@ -19,7 +20,7 @@ export interface AllTradesDialogProps {
 export function AllTradesDialog({ botName, periodCaption, trades, onFocus, onClose, onExport }: AllTradesDialogProps) {
   const closeRef = useRef<HTMLButtonElement>(null);
   useEffect(() => closeRef.current?.focus(), []);
-  const rows = tradesNewestFirst(trades);
+  const rows = useMemo(() => tradesNewestFirst(trades), [trades]);
   return (
     <ModalDialog className="all-trades" titleId="all-trades-title" onClose={onClose}>
       <header className="all-trades__header">
@@ -44,13 +45,13 @@ export function AllTradesDialog({ botName, periodCaption, trades, onFocus, onClo
         <span>Reason</span>
         <span>P&amp;L</span>
       </div>
-      <div className="all-trades__list">
-        {rows.length === 0 ? (
-          <p className="trade-list__empty">No trades in this period</p>
-        ) : (
-          rows.map((trade, index) => <TradeRow key={tradeKey(trade, index)} trade={trade} onFocus={onFocus} showReason />)
-        )}
-      </div>
+      <WindowedList
+        className="all-trades__list"
+        items={rows}
+        itemKey={tradeKey}
+        renderItem={(trade) => <TradeRow trade={trade} onFocus={onFocus} showReason />}
+        empty={<p className="trade-list__empty">No trades in this period</p>}
+      />
     </ModalDialog>
   );
 }

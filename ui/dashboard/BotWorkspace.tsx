@@ -1,12 +1,13 @@
 import * as m from 'motion/react-m';
 import { AnimatePresence } from 'motion/react-sync';
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { CandlestickChart } from '../chart/CandlestickChart';
 import type { ChartPreferences } from '../chart/chartPreferences';
 import type { Timers } from '../common/delay';
 import type { HostBridge } from '../common/hostBridge';
 import type { BotSnapshot, Timeframe, TradeRecord } from '../common/hostRecords';
 import { downloadText } from '../common/download';
+import { WindowedList } from '../common/WindowedList';
 import { AllTradesDialog } from './AllTradesDialog';
 import { DailyLimitGauge } from './DailyLimitGauge';
 import { tradesCsv, tradesFileName } from './tradeCsv';
@@ -84,11 +85,7 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
     setFocus({ trade, token: focusCounter.current });
   }, []);
 
-  // The same elements while the list is unchanged: a refresh that changes other figures skips every row.
-  const tradeRows = useMemo(
-    () => trades.map((trade, index) => <TradeRow key={tradeKey(trade, index)} trade={trade} onFocus={focusOn} />),
-    [trades, focusOn],
-  );
+  const renderTrade = useCallback((trade: TradeRecord) => <TradeRow trade={trade} onFocus={focusOn} />, [focusOn]);
 
   const onShortcut = useRef<(action: WorkspaceShortcut) => void>(null);
   // The tabs' own clicks, done from the keys; a symbol step drops the trade focus as a tab click does.
@@ -276,9 +273,13 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
             <span>{period === 'day' ? `${formatMarketDay(marketDate) ?? 'US session'} · ET` : 'Last 7 days · ET'}</span>
           </div>
           <TradeColumns />
-          <div className="trade-list">
-            {trades.length === 0 ? <p className="trade-list__empty">No trades in this period</p> : tradeRows}
-          </div>
+          <WindowedList
+            className="trade-list"
+            items={trades}
+            itemKey={tradeKey}
+            renderItem={renderTrade}
+            empty={<p className="trade-list__empty">No trades in this period</p>}
+          />
           <button type="button" className="trades-panel__all" onClick={() => setAllTradesOpen(true)}>
             View all trades <span aria-hidden="true">→</span>
           </button>

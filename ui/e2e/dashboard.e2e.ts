@@ -229,6 +229,55 @@ describe('the workspace', () => {
   });
 });
 
+describe('a long trade list', () => {
+  // A week of 400 trades for bot v2, newest first, each named by its place in the list.
+  const longWeek = () => {
+    const snapshot = twoBotSnapshot();
+    const v2 = snapshot.bots[1]!;
+    const trades = Array.from({ length: 400 }, (_, index) => ({
+      ...V2_TRADES[index % 2]!,
+      id: 1000 - index,
+      time: new Date(Date.parse('2025-03-10T19:00:00Z') - index * 600_000).toISOString(),
+      reason: `Trade ${index + 1}`,
+    }));
+    v2.tradesByPeriod = { day: V2_TRADES, week: trades };
+    return snapshot;
+  };
+  const titles = (page: Page) => page.locator('.trade-list .trade-row').evaluateAll((rows) => rows.map((row) => row.getAttribute('title')));
+  const activeTitle = (page: Page) => page.evaluate(() => document.activeElement?.getAttribute('title') ?? null);
+
+  it('renders the rows on screen, scrolls through all of them, and keeps the focused row while scrolled away', async () => {
+    const { page } = await openDashboard(built, { script: service({ snapshot: longWeek() }), storage: { 'quarrow-dashboard-performance-period': 'week' } });
+    const list = page.locator('.trade-list');
+    await list.locator('.trade-row').first().waitFor();
+    const rowHeight = await list.locator('.trade-row').first().evaluate((row) => row.getBoundingClientRect().height);
+    const box = await list.evaluate((element) => ({ scrollHeight: element.scrollHeight, clientHeight: element.clientHeight }));
+    expect(box.scrollHeight).toBeCloseTo(400 * rowHeight, 0);
+    const top = await titles(page);
+    expect(top[0]).toBe('Trade 1 · Show on chart');
+    expect(top.length).toBeLessThan(Math.ceil(box.clientHeight / rowHeight) + 20);
+
+    await list.evaluate((element) => element.scrollTo({ top: element.scrollHeight }));
+    await expect.poll(async () => (await titles(page)).at(-1)).toBe('Trade 400 · Show on chart');
+    await list.evaluate((element) => element.scrollTo({ top: 0 }));
+    await expect.poll(async () => (await titles(page))[0]).toBe('Trade 1 · Show on chart');
+
+    // Tab walks row by row past the rows first rendered.
+    await list.locator('.trade-row').first().focus();
+    for (let step = 0; step < 40; step += 1) await page.keyboard.press('Tab');
+    await expect(activeTitle(page)).resolves.toBe('Trade 41 · Show on chart');
+    await page.keyboard.press('Shift+Tab');
+    await expect(activeTitle(page)).resolves.toBe('Trade 40 · Show on chart');
+
+    // Scrolled far away, the focused row is still there and still focused; Enter still frames its trade.
+    await list.evaluate((element) => element.scrollTo({ top: element.scrollHeight }));
+    await expect.poll(async () => (await titles(page)).at(-1)).toBe('Trade 400 · Show on chart');
+    await expect(activeTitle(page)).resolves.toBe('Trade 40 · Show on chart');
+    await page.keyboard.press('Enter');
+    await expect.poll(async () => (await callsOf(page, 'get_trading_candles')).at(-1)?.args).toMatchObject({ focusTime: Date.parse('2025-03-10T19:00:00Z') / 1000 - 39 * 600 });
+  });
+});
+
 describe('the rail and menus', () => {
   it('switches sections, toggles the bot menu and closes menus on a press outside', async () => {
     const { page } = await openDashboard(built);
