@@ -5,6 +5,7 @@ export default defineConfig({
   plugins: [react()],
   test: {
     environment: 'jsdom',
+    setupFiles: ['common/testing/jsdomAnimationEvent.ts'],
     include: ['{src,common,shell,dashboard,chart,settings,styles,scripts}/**/*.test.{ts,tsx}'],
   },
 });

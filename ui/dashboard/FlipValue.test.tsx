@@ -1,11 +1,6 @@
 import { cleanup, fireEvent, render } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { FlipValue } from './FlipValue';
-
-// jsdom has no AnimationEvent, and without it React listens for a prefixed end event instead.
-vi.hoisted(() => {
-  if (!('AnimationEvent' in window)) Object.assign(window, { AnimationEvent: class AnimationEvent extends Event {} });
-});
 
 afterEach(cleanup);
 

@@ -3,11 +3,6 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { SignalNotices } from './SignalNotices';
 import { signal } from './testing/fixtures';
 
-// jsdom has no AnimationEvent, and without it React listens for a prefixed end event instead.
-vi.hoisted(() => {
-  if (!('AnimationEvent' in window)) Object.assign(window, { AnimationEvent: class AnimationEvent extends Event {} });
-});
-
 afterEach(cleanup);
 
 const TIME = '2025-03-10T15:00:00Z';
