@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { accessibilityViolations, keyboardWalk } from './accessibility';
-import { BuiltPage } from './builtPage';
+import { builtPageForTests } from './builtPage';
 import { minuteCandles, twoBotSnapshot, V2_TRADES } from './dashboardFixtures';
 import { addTradingHost, trading, type TradingScript } from './dashboardHost';
 import { emitHostEvent, type FakeHostScript, type FakeUser } from './fakeHost';
@@ -68,19 +68,7 @@ async function openSettings(options: DashboardOptions): Promise<Page> {
   return page;
 }
 
-let built: BuiltPage;
-
-beforeAll(async () => {
-  built = await BuiltPage.start();
-});
-
-afterEach(async () => {
-  await built.closeContexts();
-});
-
-afterAll(async () => {
-  await built?.stop();
-});
+const built = builtPageForTests();
 
 describe('accessibility', () => {
   it('the sign-in card in both modes, with an error line and with the password notice', async () => {

@@ -1,6 +1,7 @@
 import { existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Browser, BrowserContext, BrowserContextOptions, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll } from 'vitest';
 import { launchChromium } from './chromium';
 import { addFakeHost, type FakeHostScript } from './fakeHost';
 import { serveDirectory, type StaticServer } from './staticServer';
@@ -73,4 +74,37 @@ export class BuiltPage {
     await this.browser.close();
     await this.server.close();
   }
+}
+
+/** What the tests of a file use of the built page. */
+export interface BuiltPageHandle {
+  visit(options?: VisitOptions): Promise<PageVisit>;
+  readonly origin: string;
+}
+
+/**
+ * The built page for the tests of one file: started before the first, each test's contexts closed
+ * after it, stopped after the last.
+ */
+export function builtPageForTests(): BuiltPageHandle {
+  let built: BuiltPage | undefined;
+  beforeAll(async () => {
+    built = await BuiltPage.start();
+  });
+  afterEach(async () => {
+    await built?.closeContexts();
+  });
+  afterAll(async () => {
+    await built?.stop();
+  });
+  const started = () => {
+    if (built === undefined) throw new Error('the built page is not started: use it from a test');
+    return built;
+  };
+  return {
+    visit: (options) => started().visit(options),
+    get origin() {
+      return started().server.origin;
+    },
+  };
 }

@@ -1,17 +1,13 @@
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { Candle, TradeRecord } from '../common/hostRecords';
 import { marketDay } from '../chart/fixture/marketDay';
 import { ChartFixturePage } from './chartFixture';
-
-const SCREENSHOT_DIR = fileURLToPath(new URL('../test-results/', import.meta.url));
+import { saveScreenshot } from './screenshots';
 
 let fixture: ChartFixturePage;
 
 beforeAll(async () => {
-  mkdirSync(SCREENSHOT_DIR, { recursive: true });
   fixture = await ChartFixturePage.start();
 }, 120_000);
 
@@ -342,10 +338,10 @@ describe('overlays and look', () => {
     await settle(page);
     await page.mouse.move(760, 260);
     await page.waitForTimeout(400);
-    await page.screenshot({ path: `${SCREENSHOT_DIR}chart-day.png` });
+    await saveScreenshot(page, 'chart-day', { settleMs: 0 });
     await page.mouse.click(760, 260, { button: 'right' });
     await page.waitForTimeout(300);
-    await page.screenshot({ path: `${SCREENSHOT_DIR}chart-menu.png` });
+    await saveScreenshot(page, 'chart-menu', { settleMs: 0 });
     expect((await readZones(page)).length).toBeGreaterThan(3);
   });
 });

@@ -1,27 +1,12 @@
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { accessibilityViolations } from './accessibility';
-import { BuiltPage } from './builtPage';
-import { twoBotSnapshot } from './dashboardFixtures';
+import { builtPageForTests, type BuiltPageHandle } from './builtPage';
 import { addTradingHost, trading, type TradingScript } from './dashboardHost';
-import { callsOf, type FakeHostScript, type FakeUser } from './fakeHost';
-import { minuteCandles, V2_TRADES } from './dashboardFixtures';
+import { callsOf, type FakeUser } from './fakeHost';
+import { LARGE, minuteCandles, signedInHost, SMALLEST, TRADER, twoBotSnapshot, V2_TRADES, VIEWER } from './dashboardFixtures';
+import { saveScreenshot } from './screenshots';
 
-const SCREENSHOT_DIR = fileURLToPath(new URL('../test-results/', import.meta.url));
-const TRADER: FakeUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'trader' };
-const VIEWER: FakeUser = { id: 'u-2', email: 'grace@example.com', displayName: 'Grace Hopper', role: 'viewer' };
-const LARGE = { viewport: { width: 1440, height: 900 } };
-const SMALLEST = { viewport: { width: 920, height: 620 } };
-
-function signedIn(user: FakeUser): FakeHostScript {
-  return {
-    restore: [{ value: user }],
-    window: { x: 0, y: 0, width: 1440, height: 900 },
-    monitor: { scaleFactor: 1, workArea: { position: { x: 0, y: 0 }, size: { width: 1440, height: 900 } } },
-  };
-}
 
 function service(change: Partial<TradingScript> = {}): TradingScript {
   return {
@@ -43,9 +28,9 @@ interface OpenOptions {
   clockAt?: number;
 }
 
-async function openDashboard(built: BuiltPage, { user = TRADER, script = service(), context = LARGE, storage = {}, clockAt }: OpenOptions = {}) {
+async function openDashboard(built: BuiltPageHandle, { user = TRADER, script = service(), context = LARGE, storage = {}, clockAt }: OpenOptions = {}) {
   return built.visit({
-    host: signedIn(user),
+    host: signedInHost(user),
     context,
     beforeLoad: async (page) => {
       await addTradingHost(page, script);
@@ -70,25 +55,7 @@ async function waitUntilLeaving(page: Page, selector: string): Promise<void> {
   await page.locator(`${selector}:not([inert])`).waitFor({ state: 'detached' });
 }
 
-async function screenshot(page: Page, name: string): Promise<void> {
-  await page.waitForTimeout(800);
-  await page.screenshot({ path: `${SCREENSHOT_DIR}${name}.png` });
-}
-
-let built: BuiltPage;
-
-beforeAll(async () => {
-  mkdirSync(SCREENSHOT_DIR, { recursive: true });
-  built = await BuiltPage.start();
-});
-
-afterEach(async () => {
-  await built.closeContexts();
-});
-
-afterAll(async () => {
-  await built?.stop();
-});
+const built = builtPageForTests();
 
 describe('screens', () => {
   it.each([
@@ -97,12 +64,12 @@ describe('screens', () => {
   ])('workspace, menu, editor at %s', async (name, context) => {
     const { page, consoleErrors } = await openDashboard(built, { context });
     await page.locator('.bot-workspace').waitFor();
-    await screenshot(page, `dashboard-${name}-workspace`);
+    await saveScreenshot(page, `dashboard-${name}-workspace`);
     await page.locator('.bot-identity').click();
     await page.locator('.bot-picker__row').first().click();
-    await screenshot(page, `dashboard-${name}-menu`);
+    await saveScreenshot(page, `dashboard-${name}-menu`);
     await page.getByRole('menuitem', { name: /Edit bot/ }).click();
-    await screenshot(page, `dashboard-${name}-editor`);
+    await saveScreenshot(page, `dashboard-${name}-editor`);
     expect(consoleErrors).toEqual([]);
   });
 });
@@ -115,7 +82,7 @@ describe('loading and connection', () => {
     await expect(page.getByRole('region', { name: 'Loading trading dashboard' }).isVisible()).resolves.toBe(true);
     await expect(card.locator('.skeleton-error__title').textContent()).resolves.toBe('Could not reach the trading server');
     await expect(card.locator('.skeleton-error__text').textContent()).resolves.toBe('Could not reach the trading server: connection refused');
-    await screenshot(page, 'dashboard-1440-error-card');
+    await saveScreenshot(page, 'dashboard-1440-error-card');
 
     await trading(page, (state) => {
       state.snapshotFailure = null;
@@ -131,7 +98,7 @@ describe('loading and connection', () => {
     const { page } = await openDashboard(built, { script: service({ snapshot: { bots: [] } }) });
     await page.locator('.dashboard-skeleton').waitFor();
     await page.waitForFunction(() => (Reflect.get(window, 'fakeHostRecord') as { calls: { operation: string }[] }).calls.some((call) => call.operation === 'get_trading_snapshot'));
-    await screenshot(page, 'dashboard-1440-loading');
+    await saveScreenshot(page, 'dashboard-1440-loading');
     await expect(page.locator('.skeleton-error').count()).resolves.toBe(0);
   });
 
@@ -302,7 +269,7 @@ describe('the rail and menus', () => {
     await page.getByRole('heading', { name: 'Kalshi' }).waitFor();
     await expect(page.getByText('Coming soon').isVisible()).resolves.toBe(true);
     await expect(page.locator('.rail-item.active').getAttribute('aria-label')).resolves.toBe('Kalshi bot');
-    await screenshot(page, 'dashboard-1440-kalshi');
+    await saveScreenshot(page, 'dashboard-1440-kalshi');
     await page.getByRole('button', { name: 'Settings' }).click();
     await page.getByRole('heading', { name: 'Settings' }).waitFor();
     await page.getByRole('button', { name: 'Day trading bots' }).click();
@@ -350,7 +317,7 @@ describe('the rail and menus', () => {
     await editor.getByLabel('Capital').press('Enter');
     await expect(editor.locator('.bot-editor-error').textContent()).resolves.toBe('Max daily loss cannot exceed capital');
     await expect(editor.getByRole('button', { name: 'Save changes' }).isEnabled()).resolves.toBe(true);
-    await screenshot(page, 'dashboard-1440-editor-refused');
+    await saveScreenshot(page, 'dashboard-1440-editor-refused');
 
     await editor.getByRole('button', { name: 'Save changes' }).click();
     await editor.waitFor({ state: 'detached' });
@@ -407,7 +374,7 @@ describe('signal notices', () => {
     await expect(toast.innerText()).resolves.toMatch(/Momentum v2 signal · 2 units\s+SELL ES=F\s+Entry 5,712\.25 · SL 5,720 · TP 5,690\.5/);
     // The entrance runs on the page clock.
     await page.clock.runFor(400);
-    await screenshot(page, 'dashboard-1440-notice');
+    await saveScreenshot(page, 'dashboard-1440-notice');
     await page.clock.runFor(8100);
     await expect(page.locator('.signal-toast:not([inert])').count()).resolves.toBe(1);
     await page.clock.runFor(1000);

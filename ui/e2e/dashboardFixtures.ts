@@ -1,4 +1,20 @@
-/** A market day of two bots for the dashboard's browser tests. */
+/** A market day of two bots for the dashboard's browser tests, with its users and window sizes. */
+
+import type { FakeHostScript, FakeUser } from './fakeHost';
+
+export const TRADER: FakeUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'trader' };
+export const VIEWER: FakeUser = { id: 'u-2', email: 'grace@example.com', displayName: 'Grace Hopper', role: 'viewer' };
+export const LARGE = { viewport: { width: 1440, height: 900 } };
+export const SMALLEST = { viewport: { width: 920, height: 620 } };
+
+/** A host that restores `user`'s session, in a window that fills a screen of `size`. */
+export function signedInHost(user: FakeUser, size = LARGE.viewport): FakeHostScript {
+  return {
+    restore: [{ value: user }],
+    window: { x: 0, y: 0, ...size },
+    monitor: { scaleFactor: 1, workArea: { position: { x: 0, y: 0 }, size } },
+  };
+}
 
 export const MARKET_OPEN = Date.parse('2025-03-10T13:30:00Z');
 

@@ -1,18 +1,12 @@
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { accessibilityViolations } from './accessibility';
-import { BuiltPage } from './builtPage';
-import { minuteCandles, twoBotSnapshot, V2_TRADES } from './dashboardFixtures';
+import { builtPageForTests } from './builtPage';
+import { LARGE, minuteCandles, signedInHost, SMALLEST, TRADER, twoBotSnapshot, V2_TRADES, VIEWER } from './dashboardFixtures';
 import { addTradingHost, type TradingScript } from './dashboardHost';
-import { callsOf, hostRecord, type FakeUser } from './fakeHost';
+import { callsOf, hostRecord } from './fakeHost';
+import { saveScreenshot } from './screenshots';
 
-const SCREENSHOT_DIR = fileURLToPath(new URL('../test-results/', import.meta.url));
-const TRADER: FakeUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'trader' };
-const VIEWER: FakeUser = { id: 'u-2', email: 'grace@example.com', displayName: 'Grace Hopper', role: 'viewer' };
-const LARGE = { viewport: { width: 1440, height: 900 } };
-const SMALLEST = { viewport: { width: 920, height: 620 } };
 
 /** The two-bot market day with bot v2's daily limits and P&L of the day set. */
 function snapshotWithLimits(maxDailyLoss: number | null, maxDailyWin: number | null, dayProfit = 397.5): TradingScript['snapshot'] {
@@ -35,11 +29,7 @@ function service(snapshot = snapshotWithLimits(500, 1000)): TradingScript {
 
 async function openWorkspace({ user = TRADER, script = service(), context = LARGE } = {}): Promise<Page> {
   const { page } = await built.visit({
-    host: {
-      restore: [{ value: user }],
-      window: { x: 0, y: 0, width: context.viewport.width, height: context.viewport.height },
-      monitor: { scaleFactor: 1, workArea: { position: { x: 0, y: 0 }, size: context.viewport } },
-    },
+    host: signedInHost(user, context.viewport),
     context,
     beforeLoad: (visited) => addTradingHost(visited, script),
   });
@@ -74,25 +64,7 @@ async function panAndZoom(page: Page): Promise<void> {
   await page.mouse.up();
 }
 
-async function screenshot(page: Page, name: string): Promise<void> {
-  await page.waitForTimeout(800);
-  await page.screenshot({ path: `${SCREENSHOT_DIR}${name}.png` });
-}
-
-let built: BuiltPage;
-
-beforeAll(async () => {
-  mkdirSync(SCREENSHOT_DIR, { recursive: true });
-  built = await BuiltPage.start();
-});
-
-afterEach(async () => {
-  await built.closeContexts();
-});
-
-afterAll(async () => {
-  await built?.stop();
-});
+const built = builtPageForTests();
 
 describe('keyboard control', () => {
   it('1 to 5 pick the timeframe, the arrows step through the symbols, R resets the chart as Reset does', async () => {
@@ -183,7 +155,7 @@ describe('keyboard control', () => {
     expect(caps).toEqual([['1', '2', '3', '4', '5'], ['←', '→'], ['R'], ['B'], ['[', ']'], ['Ctrl', ','], ['?']]);
     await expect(page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).resolves.toBe('Close keyboard shortcuts');
     await page.waitForTimeout(400);
-    await screenshot(page, 'keyboard-1440-sheet');
+    await saveScreenshot(page, 'keyboard-1440-sheet');
     await expect(accessibilityViolations(page)).resolves.toEqual([]);
 
     await page.keyboard.press('3');
@@ -274,7 +246,7 @@ describe('the daily-limit gauge', () => {
       return rect.left >= 0 && rect.right <= window.innerWidth;
     });
     expect(inside).toBe(true);
-    await screenshot(page, `keyboard-${name}-gauge`);
+    await saveScreenshot(page, `keyboard-${name}-gauge`);
     await expect(accessibilityViolations(page)).resolves.toEqual([]);
   });
 

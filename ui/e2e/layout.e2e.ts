@@ -1,12 +1,8 @@
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import type { Locator, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { BuiltPage } from './builtPage';
+import type { Locator } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { builtPageForTests } from './builtPage';
 import type { Answer, FakeHostScript } from './fakeHost';
-
-// Screenshots for looking at; the directory is not tracked.
-const SCREENSHOT_DIR = fileURLToPath(new URL('../test-results/', import.meta.url));
+import { saveScreenshot } from './screenshots';
 
 /** The sign-in window as the host opens it: 390 × 330 logical pixels. */
 const CARD_CONTEXT = { viewport: { width: 390, height: 330 }, deviceScaleFactor: 2 };
@@ -30,26 +26,7 @@ function style(locator: Locator, property: string): Promise<string> {
   return locator.evaluate((element, name) => getComputedStyle(element).getPropertyValue(name), property);
 }
 
-async function screenshot(page: Page, name: string): Promise<void> {
-  // Let entrances and fades finish before the picture.
-  await page.waitForTimeout(700);
-  await page.screenshot({ path: `${SCREENSHOT_DIR}${name}.png`, omitBackground: true });
-}
-
-let built: BuiltPage;
-
-beforeAll(async () => {
-  mkdirSync(SCREENSHOT_DIR, { recursive: true });
-  built = await BuiltPage.start();
-});
-
-afterEach(async () => {
-  await built.closeContexts();
-});
-
-afterAll(async () => {
-  await built?.stop();
-});
+const built = builtPageForTests();
 
 describe('the compact window', () => {
   it('frame, surface, title bar and Windows-style buttons', async () => {
@@ -104,7 +81,7 @@ describe('the compact window', () => {
       [58, 13, 12, 12],
     ]);
     await page.getByRole('group', { name: 'Window controls' }).hover();
-    await screenshot(page, 'mac-controls');
+    await saveScreenshot(page, 'mac-controls', { settleMs: 700, omitBackground: true });
   });
 
   it('restoring view: a 22 px spinner above its text', async () => {
@@ -130,7 +107,7 @@ describe('the compact window', () => {
     expect(spinner!.left + spinner!.width / 2).toBe(195);
     expect(line!.top - (spinner!.top + spinner!.height)).toBe(12);
     await expect(style(text, 'font-size')).resolves.toBe('10px');
-    await screenshot(page, 'restoring');
+    await saveScreenshot(page, 'restoring', { settleMs: 700, omitBackground: true });
   });
 });
 
@@ -191,7 +168,7 @@ describe('the sign-in form', () => {
     await expect(style(page.locator('.login-form__switch'), 'font-size')).resolves.toBe(measures.switchText);
     expect(title.y).toBeGreaterThanOrEqual(30);
     expect(modeSwitch.bottom).toBeLessThanOrEqual(330 - 16);
-    await screenshot(page, measures.mode === 'login' ? 'sign-in' : 'register');
+    await saveScreenshot(page, measures.mode === 'login' ? 'sign-in' : 'register', { settleMs: 700, omitBackground: true });
   });
 
   it('too-short notice: a bubble just under the password field, inside the card, over the field below', async () => {
@@ -212,7 +189,7 @@ describe('the sign-in form', () => {
     expect(bubble.right).toBeLessThanOrEqual(field.right);
     expect(bubble.y).toBeLessThan(below.bottom);
     await expect(notice.evaluate((element) => document.elementFromPoint(element.getBoundingClientRect().x + 4, element.getBoundingClientRect().y + 4) === element)).resolves.toBe(true);
-    await screenshot(page, 'password-notice');
+    await saveScreenshot(page, 'password-notice', { settleMs: 700, omitBackground: true });
   });
 
   it('error line: 6 px above the bottom edge, 36 px in from both sides', async () => {
@@ -227,6 +204,6 @@ describe('the sign-in form', () => {
     await expect(box(errorLine)).resolves.toMatchObject({ x: 36, width: 318, bottom: 324 });
     await expect(style(errorLine, 'color')).resolves.toBe('rgb(133, 133, 133)');
     await expect(style(errorLine, 'text-align')).resolves.toBe('center');
-    await screenshot(page, 'sign-in-error');
+    await saveScreenshot(page, 'sign-in-error', { settleMs: 700, omitBackground: true });
   });
 });

@@ -1,7 +1,7 @@
 import { fileURLToPath } from 'node:url';
 import type { BrowserContextOptions, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { BuiltPage } from './builtPage';
+import { describe, expect, it } from 'vitest';
+import { builtPageForTests } from './builtPage';
 import { MARKET_OPEN, minuteCandles, twoBotSnapshot, V2_TRADES } from './dashboardFixtures';
 import { addTradingHost } from './dashboardHost';
 import type { FakeHostScript, FakeUser } from './fakeHost';
@@ -34,19 +34,7 @@ function host(user: FakeUser | null, size: { width: number; height: number }): F
   };
 }
 
-let built: BuiltPage;
-
-beforeAll(async () => {
-  built = await BuiltPage.start();
-});
-
-afterEach(async () => {
-  await built.closeContexts();
-});
-
-afterAll(async () => {
-  await built?.stop();
-});
+const built = builtPageForTests();
 
 async function open(user: FakeUser | null, viewport: { width: number; height: number }): Promise<Page> {
   const context: BrowserContextOptions = { viewport, deviceScaleFactor: 1, reducedMotion: 'reduce' };

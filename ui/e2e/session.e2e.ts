@@ -1,6 +1,6 @@
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { BuiltPage } from './builtPage';
+import { describe, expect, it } from 'vitest';
+import { builtPageForTests } from './builtPage';
 import { callsOf, hostRecord, type FakeHostScript, type FakeUser } from './fakeHost';
 
 const ADA: FakeUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'admin' };
@@ -44,19 +44,7 @@ async function signInAs(page: Page, email: string, password: string): Promise<vo
   await page.getByLabel('Password').press('Enter');
 }
 
-let built: BuiltPage;
-
-beforeAll(async () => {
-  built = await BuiltPage.start();
-});
-
-afterEach(async () => {
-  await built.closeContexts();
-});
-
-afterAll(async () => {
-  await built?.stop();
-});
+const built = builtPageForTests();
 
 describe('restoring the session', () => {
   it('opens the dashboard frame without ever showing the sign-in card; the window jumps to the work area', async () => {

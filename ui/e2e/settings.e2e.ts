@@ -1,15 +1,13 @@
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { accessibilityViolations } from './accessibility';
-import { BuiltPage } from './builtPage';
-import { minuteCandles, twoBotSnapshot, V2_TRADES } from './dashboardFixtures';
+import { builtPageForTests, type BuiltPageHandle } from './builtPage';
+import { LARGE, minuteCandles, signedInHost, twoBotSnapshot, V2_TRADES } from './dashboardFixtures';
 import { addTradingHost } from './dashboardHost';
 import { callsOf, emitHostEvent, type FakeUser } from './fakeHost';
 import { addSettingsHost, settleInstall, type SettingsScript } from './settingsHost';
+import { saveScreenshot } from './screenshots';
 
-const SCREENSHOT_DIR = fileURLToPath(new URL('../test-results/', import.meta.url));
 const ADMIN: FakeUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'admin' };
 const TRADER: FakeUser = { id: 'u-2', email: 'grace@example.com', displayName: 'Grace Hopper', role: 'trader' };
 const NEWER = { version: '0.2.9', currentVersion: '0.2.8', date: '2026-12-01T00:00:00Z', notes: 'Faster charts', rawJson: {}, installer: 'self' as const };
@@ -21,14 +19,10 @@ interface OpenOptions {
 }
 
 /** Signs in `user` on the scripted host and opens the settings screen from the rail. */
-async function openSettings(built: BuiltPage, { user = ADMIN, settings = {}, storage = {} }: OpenOptions = {}) {
+async function openSettings(built: BuiltPageHandle, { user = ADMIN, settings = {}, storage = {} }: OpenOptions = {}) {
   const visit = await built.visit({
-    host: {
-      restore: [{ value: user }],
-      window: { x: 0, y: 0, width: 1440, height: 900 },
-      monitor: { scaleFactor: 1, workArea: { position: { x: 0, y: 0 }, size: { width: 1440, height: 900 } } },
-    },
-    context: { viewport: { width: 1440, height: 900 } },
+    host: signedInHost(user),
+    context: LARGE,
     beforeLoad: async (page) => {
       await addTradingHost(page, {
         snapshot: twoBotSnapshot(),
@@ -55,20 +49,7 @@ function settledLook(page: Page): Promise<void> {
   return page.waitForTimeout(900);
 }
 
-let built: BuiltPage;
-
-beforeAll(async () => {
-  mkdirSync(SCREENSHOT_DIR, { recursive: true });
-  built = await BuiltPage.start();
-});
-
-afterEach(async () => {
-  await built.closeContexts();
-});
-
-afterAll(async () => {
-  await built?.stop();
-});
+const built = builtPageForTests();
 
 describe('the settings screen', () => {
   it('opens from the rail with the day summary over both bots, and follows the chosen period', async () => {
@@ -82,7 +63,7 @@ describe('the settings screen', () => {
       '+$397.50',
       '-$120.50',
     ]);
-    await page.screenshot({ path: `${SCREENSHOT_DIR}settings-1440.png` });
+    await saveScreenshot(page, 'settings-1440', { settleMs: 0 });
 
     await page.getByRole('radio', { name: 'Week' }).click();
     await page.getByText('Last 7 days').waitFor();
@@ -186,7 +167,7 @@ describe('friend access', () => {
     await expect(code.textContent()).resolves.toBe('QRW-7F3K-92XD');
     await page.locator('.settings-view').evaluate((view) => view.scrollTo(0, view.scrollHeight));
     await settledLook(page);
-    await page.screenshot({ path: `${SCREENSHOT_DIR}settings-1440-invite.png` });
+    await saveScreenshot(page, 'settings-1440-invite', { settleMs: 0 });
   });
 
   it('is absent for a trader', async () => {

@@ -1,21 +1,9 @@
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { BuiltPage } from './builtPage';
+import { describe, expect, it } from 'vitest';
+import { builtPageForTests } from './builtPage';
 import type { FakeHostScript } from './fakeHost';
 
-let built: BuiltPage;
-
-beforeAll(async () => {
-  built = await BuiltPage.start();
-});
-
-afterEach(async () => {
-  await built.closeContexts();
-});
-
-afterAll(async () => {
-  await built?.stop();
-});
+const built = builtPageForTests();
 
 /** Loads every Space Grotesk face (latin, latin-ext and vietnamese text) and returns their states. */
 function loadFontFaces(page: Page): Promise<string[]> {
@@ -51,7 +39,7 @@ describe.each([
     await expect(loadFontFaces(page)).resolves.toEqual(['loaded', 'loaded', 'loaded']);
 
     const requestedPaths = requestedUrls.map((url) => new URL(url));
-    expect(requestedPaths.filter((url) => url.origin !== built.server.origin)).toEqual([]);
+    expect(requestedPaths.filter((url) => url.origin !== built.origin)).toEqual([]);
     expect(requestedPaths.map((url) => url.pathname).sort()).toEqual([
       '/',
       expect.stringMatching(/^\/assets\/index-[\w-]+\.js$/),
