@@ -136,7 +136,7 @@ describe('the app on the desktop', { timeout: 420_000 }, () => {
     await waitFor('the trade list', () => page(`return document.querySelectorAll('.all-trades .trade-row').length > 0;`));
     // The list renders the rows on screen and leaves room for the others: its height counts them all.
     const rows = await page(`const list = document.querySelector('.all-trades__list');
-      return Math.round(list.scrollHeight / list.querySelector('.trade-row').getBoundingClientRect().height);`);
+      return Math.round(list.scrollHeight / list.querySelector('.trade-row').offsetHeight);`);
     await saveSettledScreenshot(session, join(screenshotFolder, 'desktop-export-list.png'));
 
     const first = join(exports, 'chosen.csv');

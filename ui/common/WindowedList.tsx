@@ -37,8 +37,9 @@ export function WindowedList<T>({ className, items, itemKey, renderItem, empty }
     const rows = rowsRef.current;
     if (box === null || rows === null) return;
     const measure = () => {
+      // Layout heights: a box that is being scaled in (a dialog's entrance) has its final height already.
       const row = rows.firstElementChild;
-      const rowHeight = row === null ? 0 : row.getBoundingClientRect().height;
+      const rowHeight = row instanceof HTMLElement ? row.offsetHeight : 0;
       const viewportHeight = box.clientHeight;
       setMeasures((previous) =>
         previous.rowHeight === rowHeight && previous.viewportHeight === viewportHeight

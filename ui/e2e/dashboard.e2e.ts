@@ -243,6 +243,18 @@ describe('a long trade list', () => {
     await page.keyboard.press('Enter');
     await expect.poll(async () => (await callsOf(page, 'get_trading_candles')).at(-1)?.args).toMatchObject({ focusTime: Date.parse('2025-03-10T19:00:00Z') / 1000 - 39 * 600 });
   });
+
+  it('in the full list, leaves room for every trade once the dialog has come in, and scrolls to the oldest', async () => {
+    const { page } = await openDashboard(built, { script: service({ snapshot: longWeek() }), storage: { 'quarrow-dashboard-performance-period': 'week' } });
+    await page.getByRole('button', { name: /View all trades/ }).click();
+    const list = page.getByRole('dialog', { name: 'All trades' }).locator('.all-trades__list');
+    await list.locator('.trade-row').first().waitFor();
+    await page.waitForTimeout(800); // the dialog's entrance
+    const room = () => list.evaluate((element) => element.scrollHeight / (element.querySelector('.trade-row') as HTMLElement).offsetHeight);
+    await expect(room()).resolves.toBeCloseTo(400, 1);
+    await list.evaluate((element) => element.scrollTo({ top: element.scrollHeight }));
+    await expect.poll(() => list.locator('.trade-row').last().getAttribute('title')).toBe('Trade 400 · Show on chart');
+  });
 });
 
 describe('the rail and menus', () => {
