@@ -21,6 +21,7 @@ import { startToFirstCall } from './first_call.mjs';
 import { met } from './figures.mjs';
 import { settledTreeMemory } from './process_memory.mjs';
 import { RENDER_SETTINGS } from './render_settings.mjs';
+import { TRADER } from '../tests/fullstack/demo_accounts.mjs';
 
 const [probe, baseline, benchApp, serviceBinary, apiUrl, certificateFolder, runsArgument = '3'] = process.argv.slice(2);
 if (!certificateFolder) {
@@ -36,8 +37,6 @@ const runs = Number(runsArgument);
 const CARD = { width: 390, height: 330 };
 const GOAL_CARD_MB = 160;
 const GOAL_SIGNED_IN_MB = 200;
-// Seeded by the demo service (demo/src/demo_accounts.cpp).
-const TRADER = { email: 'trader@demo.quarrow.test', password: 'demo-trader-password', displayName: 'Taylor Trader' };
 const LAUNCHER = new URL('../tests/fullstack/app-on-test-bus.sh', import.meta.url).pathname;
 
 const mb = (bytes) => `${(bytes / 1048576).toFixed(0)} MB`;

@@ -13,9 +13,9 @@ import { waitFor } from '../../tests/support/wait.mjs';
 import { startDriver } from '../../tests/support/webdriver.mjs';
 import { windowGeometry } from '../../tests/support/x11.mjs';
 import { SCREEN, startBenchDesktop } from '../bench_desktop.mjs';
+import { TRADER } from '../../tests/fullstack/demo_accounts.mjs';
 
-// Seeded by the demo service (demo/src/demo_accounts.cpp, demo/src/bot_fleet.cpp).
-const TRADER = { email: 'trader@demo.quarrow.test', password: 'demo-trader-password' };
+// Seeded by the demo service (demo/src/bot_fleet.cpp).
 const DEMO_BOTS = ['v2', 'mean-revert', 'trend-rider', 'gap-fade'];
 const LAUNCHER = new URL('../../tests/fullstack/app-on-test-bus.sh', import.meta.url).pathname;
 

@@ -25,14 +25,12 @@ import {
   signIn,
 } from './app_page.mjs';
 import { pathsOf, stackArguments, startStack, waitUntil } from './stack.mjs';
+import { ADMIN, TRADER, VIEWER } from './demo_accounts.mjs';
 
 const { binary, serviceBinary, port, certificateFolder, screenshotFolder } = stackArguments(process.argv.slice(2), 'dashboard.test.mjs');
 
 const SCREEN = { width: 1440, height: 900 };
-// Seeded by the demo service (demo/src/demo_accounts.cpp, demo/src/bot_fleet.cpp).
-const TRADER = { email: 'trader@demo.quarrow.test', password: 'demo-trader-password' };
-const VIEWER = { email: 'viewer@demo.quarrow.test', password: 'demo-viewer-password' };
-const ADMIN = { email: 'admin@demo.quarrow.test', password: 'demo-admin-password' };
+// Seeded by the demo service (demo/src/bot_fleet.cpp).
 const WORKSPACE = 'Momentum v2 workspace';
 // The page polls the snapshot every 30 s; a change of the service shows within one round.
 const SNAPSHOT_ROUND_MS = 30_000;

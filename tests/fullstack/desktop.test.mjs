@@ -15,13 +15,12 @@ import { startGroup } from '../support/processes.mjs';
 import { waitFor } from '../support/wait.mjs';
 import { clickOn, dashboardShown, pressButton, readDashboard, readView, saveSettledScreenshot, signIn } from './app_page.mjs';
 import { pathsOf, stackArguments, startStack, waitUntil } from './stack.mjs';
+import { TRADER } from './demo_accounts.mjs';
 
 const { binary, serviceBinary, port, certificateFolder, screenshotFolder } = stackArguments(process.argv.slice(2), 'desktop.test.mjs');
 const peerBinary = process.argv[7];
 
 const SCREEN = { width: 1440, height: 900 };
-// Seeded by the demo service (demo/src/demo_accounts.cpp).
-const TRADER = { email: 'trader@demo.quarrow.test', password: 'demo-trader-password' };
 const CSV_HEADER =
   'id,runId,symbol,timeUtc,timeNewYork,candleTimeUtc,candleTimeNewYork,intent,side,price,pnl,reason,stopLoss,takeProfit,requestedPrice';
 

@@ -23,13 +23,12 @@ import {
   watchForSignInForm,
 } from './app_page.mjs';
 import { pathsOf, stackArguments, startStack, waitUntil } from './stack.mjs';
+import { TRADER } from './demo_accounts.mjs';
 
 const { binary, serviceBinary, port, certificateFolder, screenshotFolder } = stackArguments(process.argv.slice(2), 'faults.test.mjs');
 
 const SCREEN = { width: 1440, height: 900 };
 const CARD = { width: 390, height: 330 };
-// Seeded by the demo service (demo/src/demo_accounts.cpp).
-const TRADER = { email: 'trader@demo.quarrow.test', password: 'demo-trader-password' };
 // The waits before restore attempts 2 to 6.
 const RESTORE_RETRY_DELAYS_MS = [1000, 2000, 4000, 8000, 15_000];
 // An attempt may come this much later than its delay (the host's answer, a loaded machine), never

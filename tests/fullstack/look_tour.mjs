@@ -8,10 +8,9 @@ import { join } from 'node:path';
 import { waitFor } from '../support/wait.mjs';
 import { clickOn, dashboardShown, fillEditorField, pressButton, readView, saveSettledScreenshot, signIn, submitPassword } from './app_page.mjs';
 import { stackArguments, startStack, waitUntil } from './stack.mjs';
+import { ADMIN, TRADER } from './demo_accounts.mjs';
 
 const { binary, serviceBinary, port, certificateFolder, screenshotFolder } = stackArguments(process.argv.slice(2), 'look_tour.mjs');
-const ADMIN = { email: 'admin@demo.quarrow.test', password: 'demo-admin-password' };
-const TRADER = { email: 'trader@demo.quarrow.test', password: 'demo-trader-password' };
 const SCREEN = { width: 1440, height: 900 };
 const SIZES = [
   { width: 1440, height: 900 },

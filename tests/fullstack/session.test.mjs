@@ -26,6 +26,7 @@ import {
   watchForSignInForm,
 } from './app_page.mjs';
 import { pathsOf, stackArguments, startStack, waitUntil } from './stack.mjs';
+import { TRADER } from './demo_accounts.mjs';
 
 const { binary, serviceBinary, port, certificateFolder, screenshotFolder } = stackArguments(process.argv.slice(2), 'session.test.mjs');
 
@@ -37,11 +38,9 @@ const MOVED_CARD = { x: 240, y: 160, ...CARD };
 // Without a window manager the work area is the whole screen.
 const WORK_AREA = { x: 0, y: 0, ...SCREEN };
 
-// Seeded by the demo service (demo/src/demo_accounts.cpp).
 // The sign-in card as this web view draws it; QUARROW_UPDATE_REFERENCES=1 renews the image.
 const SIGN_IN_REFERENCE = fileURLToPath(new URL('./reference/sign-in-login.png', import.meta.url));
 const REFERENCE_TOLERANCE = { channelThreshold: 10, allowedFraction: 0.002 };
-const TRADER = { email: 'trader@demo.quarrow.test', password: 'demo-trader-password', displayName: 'Taylor Trader' };
 const WRONG_PASSWORD_TEXT = 'Incorrect email or password';
 const FRAME_BACKGROUND = 'rgb(34, 43, 56)';
 // Short, yet longer than the host's 30 s freshness margin, so that one restore makes one refresh.

@@ -9,10 +9,10 @@ import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { waitFor } from '../support/wait.mjs';
 import { dashboardShown, readView, signIn } from './app_page.mjs';
 import { pathsOf, stackArguments, startStack, waitUntil } from './stack.mjs';
+import { TRADER } from './demo_accounts.mjs';
 
 const { binary, serviceBinary, port, certificateFolder } = stackArguments(process.argv.slice(2), 'shutdown.test.mjs');
 
-const TRADER = { email: 'trader@demo.quarrow.test', password: 'demo-trader-password' };
 // The host's grace for commands still running when the window closes is 3 s; a clean exit comes
 // well within this bound, and a stalled call would hold it for the whole delay below.
 const EXIT_BOUND_MS = 10_000;

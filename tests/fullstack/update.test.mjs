@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { waitFor } from '../support/wait.mjs';
 import { clickOn, dashboardShown, pressButton, readUpdateBlock, readView, saveSettledScreenshot, signIn } from './app_page.mjs';
 import { pathsOf, stackArguments, startStack, waitUntil } from './stack.mjs';
+import { TRADER } from './demo_accounts.mjs';
 
 const { binary, serviceBinary, port, certificateFolder, screenshotFolder } = stackArguments(process.argv.slice(2), 'update.test.mjs');
 const [releases, nextVersion] = process.argv.slice(7);
@@ -17,7 +18,6 @@ if (!nextVersion) {
   process.exit(2);
 }
 
-const TRADER = { email: 'trader@demo.quarrow.test', password: 'demo-trader-password' };
 const PACKAGE = join(releases, `quarrow-${nextVersion}`);
 const PACKAGE_PATH = `/v1/releases/quarrow-${nextVersion}`;
 const CHECK_TIME_LIMIT_MS = 15_000;
