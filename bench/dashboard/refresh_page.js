@@ -296,7 +296,7 @@
       return (
         document.querySelector('.bot-workspace .chart-canvas canvas') !== null &&
         row != null &&
-        Math.abs(list.scrollHeight - listedTrades * row.getBoundingClientRect().height) < 1 &&
+        list.scrollHeight === listedTrades * row.offsetHeight &&
         calls.get_trading_candles >= 1
       );
     },

@@ -217,7 +217,7 @@ describe('a long trade list', () => {
     const { page } = await openDashboard(built, { script: service({ snapshot: longWeek() }), storage: { 'quarrow-dashboard-performance-period': 'week' } });
     const list = page.locator('.trade-list');
     await list.locator('.trade-row').first().waitFor();
-    const rowHeight = await list.locator('.trade-row').first().evaluate((row) => row.getBoundingClientRect().height);
+    const rowHeight = await list.locator('.trade-row').first().evaluate((row) => (row as HTMLElement).offsetHeight);
     const box = await list.evaluate((element) => ({ scrollHeight: element.scrollHeight, clientHeight: element.clientHeight }));
     expect(box.scrollHeight).toBeCloseTo(400 * rowHeight, 0);
     const top = await titles(page);
