@@ -1,5 +1,5 @@
 import { Fragment, useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode, type UIEvent } from 'react';
-import { listWindow, sameWindow, type ListView } from './listWindow';
+import { listWindow, type ListView } from './listWindow';
 
 const OVERSCAN = 8;
 
@@ -31,7 +31,8 @@ export function WindowedList<T>({ className, items, itemKey, renderItem, empty }
   const base = { count: items.length, overscan: OVERSCAN, keep: kept < 0 ? null : kept };
   const shown = listWindow({ ...base, ...measures });
 
-  // The box's height and a row's, again whenever the box is resized (the window, or its text size).
+  // The box's height and a row's: again whenever the box is resized (the window, or its text size),
+  // and when the first row appears in a list that was empty.
   useLayoutEffect(() => {
     const box = boxRef.current;
     const rows = rowsRef.current;
@@ -55,9 +56,11 @@ export function WindowedList<T>({ className, items, itemKey, renderItem, empty }
 
   const onScroll = (event: UIEvent<HTMLDivElement>) => {
     const scrollTop = event.currentTarget.scrollTop;
+    // A scroll within the rendered rows renders nothing again.
     setMeasures((previous) => {
       const next = { ...previous, scrollTop };
-      return sameWindow(listWindow({ ...base, ...previous }), listWindow({ ...base, ...next })) ? previous : next;
+      const [before, after] = [listWindow({ ...base, ...previous }), listWindow({ ...base, ...next })];
+      return before.start === after.start && before.end === after.end ? previous : next;
     });
   };
 

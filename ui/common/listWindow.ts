@@ -42,8 +42,3 @@ export function listWindow({ count, rowHeight, scrollTop, viewportHeight, oversc
   const height = Math.max(0, rowHeight);
   return { start, end, before: start * height, after: (count - end) * height };
 }
-
-/** Whether two windows render the same rows with the same room around them. */
-export function sameWindow(a: ListWindow, b: ListWindow): boolean {
-  return a.start === b.start && a.end === b.end && a.before === b.before && a.after === b.after;
-}

@@ -7,7 +7,6 @@ import { callsOf, type FakeUser } from './fakeHost';
 import { LARGE, minuteCandles, signedInHost, SMALLEST, TRADER, twoBotSnapshot, V2_TRADES, VIEWER } from './dashboardFixtures';
 import { saveScreenshot } from './screenshots';
 
-
 function service(change: Partial<TradingScript> = {}): TradingScript {
   return {
     snapshot: twoBotSnapshot(),

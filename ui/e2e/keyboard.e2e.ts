@@ -7,7 +7,6 @@ import { addTradingHost, type TradingScript } from './dashboardHost';
 import { callsOf, hostRecord } from './fakeHost';
 import { saveScreenshot } from './screenshots';
 
-
 /** The two-bot market day with bot v2's daily limits and P&L of the day set. */
 function snapshotWithLimits(maxDailyLoss: number | null, maxDailyWin: number | null, dayProfit = 397.5): TradingScript['snapshot'] {
   const { marketDate, bots } = twoBotSnapshot();

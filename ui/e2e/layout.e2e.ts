@@ -6,6 +6,8 @@ import { saveScreenshot } from './screenshots';
 
 /** The sign-in window as the host opens it: 390 × 330 logical pixels. */
 const CARD_CONTEXT = { viewport: { width: 390, height: 330 }, deviceScaleFactor: 2 };
+/** The card's pictures: after its entrance and fades, with the transparent window around it kept. */
+const CARD_PICTURE = { settleMs: 700, omitBackground: true };
 
 function hostAnsweringRestore(restore: Answer): FakeHostScript {
   return {
@@ -81,7 +83,7 @@ describe('the compact window', () => {
       [58, 13, 12, 12],
     ]);
     await page.getByRole('group', { name: 'Window controls' }).hover();
-    await saveScreenshot(page, 'mac-controls', { settleMs: 700, omitBackground: true });
+    await saveScreenshot(page, 'mac-controls', CARD_PICTURE);
   });
 
   it('restoring view: a 22 px spinner above its text', async () => {
@@ -107,7 +109,7 @@ describe('the compact window', () => {
     expect(spinner!.left + spinner!.width / 2).toBe(195);
     expect(line!.top - (spinner!.top + spinner!.height)).toBe(12);
     await expect(style(text, 'font-size')).resolves.toBe('10px');
-    await saveScreenshot(page, 'restoring', { settleMs: 700, omitBackground: true });
+    await saveScreenshot(page, 'restoring', CARD_PICTURE);
   });
 });
 
@@ -168,7 +170,7 @@ describe('the sign-in form', () => {
     await expect(style(page.locator('.login-form__switch'), 'font-size')).resolves.toBe(measures.switchText);
     expect(title.y).toBeGreaterThanOrEqual(30);
     expect(modeSwitch.bottom).toBeLessThanOrEqual(330 - 16);
-    await saveScreenshot(page, measures.mode === 'login' ? 'sign-in' : 'register', { settleMs: 700, omitBackground: true });
+    await saveScreenshot(page, measures.mode === 'login' ? 'sign-in' : 'register', CARD_PICTURE);
   });
 
   it('too-short notice: a bubble just under the password field, inside the card, over the field below', async () => {
@@ -189,7 +191,7 @@ describe('the sign-in form', () => {
     expect(bubble.right).toBeLessThanOrEqual(field.right);
     expect(bubble.y).toBeLessThan(below.bottom);
     await expect(notice.evaluate((element) => document.elementFromPoint(element.getBoundingClientRect().x + 4, element.getBoundingClientRect().y + 4) === element)).resolves.toBe(true);
-    await saveScreenshot(page, 'password-notice', { settleMs: 700, omitBackground: true });
+    await saveScreenshot(page, 'password-notice', CARD_PICTURE);
   });
 
   it('error line: 6 px above the bottom edge, 36 px in from both sides', async () => {
@@ -204,6 +206,6 @@ describe('the sign-in form', () => {
     await expect(box(errorLine)).resolves.toMatchObject({ x: 36, width: 318, bottom: 324 });
     await expect(style(errorLine, 'color')).resolves.toBe('rgb(133, 133, 133)');
     await expect(style(errorLine, 'text-align')).resolves.toBe('center');
-    await saveScreenshot(page, 'sign-in-error', { settleMs: 700, omitBackground: true });
+    await saveScreenshot(page, 'sign-in-error', CARD_PICTURE);
   });
 });
