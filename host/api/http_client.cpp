@@ -104,10 +104,13 @@ struct Received {
   std::optional<std::uint64_t> content_length;
   bool in_header_block = false;
   std::string body;
+  std::size_t max_success_body_bytes = 0;
   BodySink* sink = nullptr;
   bool sink_started = false;
 
-  bool streams_body() const { return sink != nullptr && status && *status >= 200 && *status <= 299; }
+  bool is_success() const { return status && *status >= 200 && *status <= 299; }
+  bool streams_body() const { return sink != nullptr && is_success(); }
+  std::size_t max_body_bytes() const { return is_success() ? max_success_body_bytes : kMaxUnsuccessfulBodyBytes; }
   void start_sink() {
     if (sink_started) return;
     sink_started = true;
@@ -153,6 +156,7 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
     // Any count other than the one given makes libcurl stop the transfer.
     if (!received.sink->piece(std::string_view(data, size * count))) return 0;
   } else {
+    if (received.body.size() + size * count > received.max_body_bytes()) return 0;
     received.body.append(data, size * count);
   }
   return size * count;
@@ -209,6 +213,7 @@ struct Hop {
   const std::string* json_body;  // nullptr: no body
   const std::string* bearer_token;  // nullptr: no Authorization header on this hop
   BodySink* body_sink;
+  std::size_t max_body_bytes;
   Clock::time_point deadline;
 };
 
@@ -323,6 +328,7 @@ Result<HttpResponse, TransportFailure> HttpClient::send(const HttpRequest& reque
         .json_body = json_body,
         .bearer_token = same_origin_so_far && request.bearer_token ? &*request.bearer_token : nullptr,
         .body_sink = request.body_sink,
+        .max_body_bytes = request.max_body_bytes.value_or(transfers_->options.max_body_bytes),
         .deadline = deadline,
     };
     auto answer = transfers_->transfer(hop);
@@ -366,6 +372,7 @@ Result<Answer, TransportFailure> HttpClient::Transfers::transfer(const Hop& hop)
   const std::string& proxy = hop.url.scheme == "https" ? proxies.for_https : proxies.for_http;
   Received received;
   received.sink = hop.body_sink;
+  received.max_success_body_bytes = hop.max_body_bytes;
   char error[CURL_ERROR_SIZE] = {};
 
   HandleSetup set(handle);

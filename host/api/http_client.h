@@ -29,13 +29,15 @@ struct HttpRequest {
   // Replaces the client's whole-request time limit for this request.
   std::optional<std::chrono::milliseconds> time_limit{};
   BodySink* body_sink = nullptr;  // when set, a 2xx body goes there
+  // Replaces the client's limit on a 2xx body read into HttpResponse::body.
+  std::optional<std::size_t> max_body_bytes{};
 };
 
 struct HttpResponse {
   long status = 0;
   std::string body;
   // False when the transfer failed after the status line had arrived (time limit, dropped
-  // connection): the status is known, the body is not.
+  // connection, a body over its limit): the status is known, the body is not.
   bool body_complete = true;
 };
 
@@ -54,6 +56,12 @@ struct TransportFailure {
 // redirect that would carry the body to another origin fails the request. Proxies
 // come from HTTPS_PROXY / HTTP_PROXY / ALL_PROXY / NO_PROXY (upper case first, then lower case),
 // read once by create(). No compression, no cookies.
+//
+// No answer grows without bound: a body read into memory stops the transfer once it passes its
+// limit (Options::max_body_bytes or the request's for 2xx answers, kMaxUnsuccessfulBodyBytes for
+// every other status), and the response then has an incomplete body.
+inline constexpr std::size_t kMaxUnsuccessfulBodyBytes = 64 << 10;
+
 class HttpClient {
  public:
   struct Options {
@@ -61,6 +69,8 @@ class HttpClient {
     std::string extra_root_pem;
     long connect_timeout_ms = 5000;
     long total_timeout_ms = 20000;  // from the start of connecting to the end of the body
+    // A 2xx body read into memory; far above the largest answer the API gives.
+    std::size_t max_body_bytes = 32 << 20;
   };
 
   // Initialises libcurl and the state shared by every transfer; the text on failure describes it.

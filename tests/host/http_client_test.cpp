@@ -20,6 +20,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -658,6 +659,59 @@ TEST_F(HttpClientTest, AStatusLineWithoutTheWholeBodyIsAnIncompleteResponse) {
     EXPECT_FALSE(response->body_complete) << status;
     EXPECT_EQ(response->body, partial) << status;
   }
+}
+
+
+// A server streaming a body without a length: every answer stops at its kind's limit, long before
+// the server would end the body on its own.
+TEST_F(HttpClientTest, BodiesWithoutALengthStopAtTheLimitOfTheirKind) {
+  constexpr std::size_t kStreamedBytes = 8 << 20;
+  server_.routes().Get(R"(/endless/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+    response.status = std::stoi(request.matches[1]);
+    if (response.status / 100 == 3) response.set_header("Location", "/elsewhere");
+    auto sent = std::make_shared<std::size_t>(0);
+    response.set_chunked_content_provider("application/json", [sent](std::size_t, httplib::DataSink& sink) {
+      const std::string piece(16 << 10, ' ');
+      if (*sent >= kStreamedBytes) {
+        sink.done();
+        return true;
+      }
+      *sent += piece.size();
+      return sink.write(piece.data(), piece.size());
+    });
+  });
+  server_.start();
+  auto client = create_client({.extra_root_pem = ca_.certificate_pem(), .max_body_bytes = 1 << 20});
+  ASSERT_TRUE(client);
+
+  struct Case {
+    long status;
+    std::optional<std::size_t> request_limit;
+    std::size_t limit;
+  };
+  for (const Case& each : {
+           Case{500, std::nullopt, kMaxUnsuccessfulBodyBytes},
+           Case{404, std::nullopt, kMaxUnsuccessfulBodyBytes},
+           Case{302, std::nullopt, kMaxUnsuccessfulBodyBytes},
+           Case{200, std::nullopt, 1 << 20},
+           Case{200, 256 << 10, 256 << 10},
+       }) {
+    HttpRequest request = get(server_.url("/endless/" + std::to_string(each.status)));
+    request.max_body_bytes = each.request_limit;
+    const auto response = response_of(client->send(request));
+    ASSERT_TRUE(response) << each.status;
+    EXPECT_EQ(response->status, each.status);
+    EXPECT_FALSE(response->body_complete) << each.status;
+    EXPECT_LE(response->body.size(), each.limit) << each.status;
+  }
+
+  // Within its limit the same kind of body arrives whole.
+  HttpRequest roomy = get(server_.url("/endless/200"));
+  roomy.max_body_bytes = kStreamedBytes;
+  const auto whole = response_of(client->send(roomy));
+  ASSERT_TRUE(whole);
+  EXPECT_TRUE(whole->body_complete);
+  EXPECT_EQ(whole->body.size(), kStreamedBytes);
 }
 
 }  // namespace
