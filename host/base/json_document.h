@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -8,12 +9,40 @@
 
 namespace quarrow {
 
-// `text` read as exactly one JSON value, or a discarded value (is_discarded()) when it is not.
+// Arrays and objects nested deeper than this are refused: copying, comparing and writing out a
+// document recurse once per level, and nothing the host reads comes near it.
+inline constexpr std::size_t kMaxJsonDepth = 64;
+
+// Whether arrays and objects in `text` nest deeper than `limit` (counted outside strings; the
+// text need not be valid JSON).
+inline bool nests_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    const char c = text[index];
+    if (in_string) {
+      if (c == '\\') ++index;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+// `text` read as exactly one JSON value, or a discarded value (is_discarded()) when it is not or
+// when it nests deeper than kMaxJsonDepth.
 // nlohmann::json takes a NUL byte for the end of the input and would read "{}\0anything" as {};
 // a raw NUL is never part of a JSON text (strings escape it), so such a text is refused.
 template <typename Json = nlohmann::json>
 Json parse_json_document(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos) return Json(Json::value_t::discarded);
+  if (text.find('\0') != std::string_view::npos || nests_deeper_than(text, kMaxJsonDepth)) {
+    return Json(Json::value_t::discarded);
+  }
   return Json::parse(text, nullptr, /*allow_exceptions=*/false);
 }
 

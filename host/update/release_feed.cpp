@@ -62,7 +62,6 @@ Result<Release> parse_release_feed(std::string_view body) {
       .date = std::move(*date),
       .package_url = std::move(*url),
       .signature = std::move(*signature),
-      .feed = std::move(feed),
   };
 }
 

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "api/url.h"
 #include "base/result.h"
 #include "update/version_number.h"
@@ -22,7 +20,6 @@ struct Release {
   std::optional<std::string> date;  // `pub_date`, as written
   Url package_url;  // https
   std::string signature;  // base64 of the package's minisign signature file
-  nlohmann::ordered_json feed;  // the whole document
 };
 
 // Reads the feed document: `version`, optional `notes` and `pub_date` (text), and either

@@ -29,7 +29,6 @@ Json release_record(const Release& release, const Updater& updater) {
       {"currentVersion", updater.running_version()},
       {"date", release.date ? Json(*release.date) : Json(nullptr)},
       {"notes", release.notes},
-      {"rawJson", release.feed},
       {"installer", installer_name(updater.installer())},
   };
 }

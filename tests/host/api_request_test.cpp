@@ -118,6 +118,9 @@ TEST(ResponseErrorMessage, UsesTheServerErrorTextOrTheFallback) {
       // A body that did not arrive completely is not read, even when what came is valid.
       {400, R"({"error":"Invite code expired"})", false, fallback},
       {503, R"({"error":"Maint)", false, fallback + " (503 Service Unavailable)"},
+      // A body nested deeper than the host reads is not read.
+      {400, R"({"error":"Invite code expired","detail":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}", true,
+       fallback},
   };
   for (const auto& [status, body, body_complete, message] : cases) {
     const HttpResponse response{.status = status, .body = body, .body_complete = body_complete};

@@ -40,7 +40,10 @@ TEST(AuthResponse, RefusesMissingOrMistypedMembers) {
            std::string(R"({"accessToken":null,"accessTokenExpiresAt":1,"refreshToken":"r"})"),
            std::string("[]"), std::string(""), std::string("{"),
            // Text after a NUL byte is still text after the value.
-           R"({"accessToken":"a","accessTokenExpiresAt":1,"refreshToken":"r",)" + user + std::string("}\0junk", 6)}) {
+           R"({"accessToken":"a","accessTokenExpiresAt":1,"refreshToken":"r",)" + user + std::string("}\0junk", 6),
+           // A valid answer with a member nested deeper than anything the host reads.
+           R"({"accessToken":"a","accessTokenExpiresAt":1,"refreshToken":"r",)" + user + R"(,"extra":)" +
+               std::string(100'000, '[') + std::string(100'000, ']') + "}"}) {
     EXPECT_FALSE(decode_auth_response(body)) << body;
   }
 }

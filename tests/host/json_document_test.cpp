@@ -21,6 +21,11 @@ TEST(JsonDocument, ReadsExactlyOneValue) {
       {std::string("{}\0", 3), false},
       {std::string("{\"a\":1}\0junk", 12), false},  // nlohmann::json alone stops at the NUL and reads {"a":1}
       {std::string("\"a\0b\"", 5), false},
+      // Nesting up to the limit, counted over arrays and objects but not brackets in strings.
+      {std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'), true},
+      {std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']'), false},
+      {"{\"a\":" + std::string(kMaxJsonDepth - 1, '[') + "\"[[[{{{\\\"[[\"" + std::string(kMaxJsonDepth - 1, ']') + "}", true},
+      {std::string(100'000, '['), false},
   };
   for (const auto& [text, read] : cases) {
     EXPECT_EQ(!parse_json_document(text).is_discarded(), read) << text;

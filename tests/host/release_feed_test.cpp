@@ -52,7 +52,6 @@ TEST(ReleaseFeed, ReadsThePlatformEntryOrTheTopLevelOne) {
   EXPECT_EQ(listed->date, "2026-12-01T10:00:00Z");
   EXPECT_EQ(listed->package_url.href(), "https://example.test/quarrow");
   EXPECT_EQ(listed->signature, "bGludXg=");
-  EXPECT_EQ(listed->feed["notes"], "Faster charts");
 
   auto direct = parse_release_feed(R"({"version":"1.0","url":"https://example.test/quarrow","signature":"c2ln"})");
   ASSERT_TRUE(direct) << direct.error();
@@ -89,6 +88,9 @@ TEST(ReleaseFeed, AMalformedFeedFails) {
   const std::string after_nul = std::string(R"({"version":"0.2.9","url":"https://example.test/q","signature":"c2ln"})") +
                                 std::string("\0{}", 3);
   EXPECT_FALSE(parse_release_feed(after_nul)) << "text after a NUL byte";
+  const std::string deep = R"({"version":"0.2.9","url":"https://example.test/q","signature":"c2ln","extra":)" +
+                           std::string(100'000, '[') + std::string(100'000, ']') + "}";
+  EXPECT_FALSE(parse_release_feed(deep)) << "a member nested 100,000 deep";
 }
 
 TEST(ReleaseFeed, OnlyAStrictlyNewerVersionIsARelease) {

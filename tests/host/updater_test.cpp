@@ -394,7 +394,7 @@ TEST_F(UpdaterTest, OperationsAnswerThePageAndReportProgressAsEvents) {
   EXPECT_EQ(release["currentVersion"], "0.2.8");
   EXPECT_EQ(release["notes"], "Release notes");
   EXPECT_EQ(release["date"], "2026-12-01T10:00:00Z");
-  EXPECT_EQ(release["rawJson"]["version"], "0.2.9");
+  EXPECT_FALSE(release.contains("rawJson")) << "the feed document stays in the host";
   EXPECT_EQ(release["installer"], "self");
 
   const CommandOutcome installed = call("updater:download_and_install", {{"version", "0.2.9"}});

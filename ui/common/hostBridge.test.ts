@@ -59,7 +59,7 @@ describe('invoke inside the host', () => {
   });
 
   it('names window, app, updater and process operations as the host knows them, with whole-pixel arguments', async () => {
-    const release = { version: '0.2.9', currentVersion: '0.2.8', date: null, notes: '', rawJson: {}, installer: 'self' as const };
+    const release = { version: '0.2.9', currentVersion: '0.2.8', date: null, notes: '', installer: 'self' as const };
     const host = new FakeHost()
       .handle('app:version', () => '0.2.8')
       .handle('updater:check', () => release)

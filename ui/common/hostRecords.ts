@@ -140,8 +140,6 @@ export interface UpdateRelease {
   /** The feed's publication date, as written there. */
   date: string | null;
   notes: string;
-  /** The whole feed document. */
-  rawJson: unknown;
   /**
    * Who installs it: the updater itself, or, for a program it may not replace, the system's package
    * manager (an installation under /usr) or nobody (a folder it cannot write).

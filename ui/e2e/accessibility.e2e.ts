@@ -9,7 +9,7 @@ import { addSettingsHost, type SettingsScript } from './settingsHost';
 
 const ADA: FakeUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'admin' };
 const GRACE: FakeUser = { id: 'u-2', email: 'grace@example.com', displayName: 'Grace Hopper', role: 'trader' };
-const NEWER = { version: '0.2.9', currentVersion: '0.2.8', date: '2026-12-01T00:00:00Z', notes: 'Faster charts', rawJson: {}, installer: 'self' as const };
+const NEWER = { version: '0.2.9', currentVersion: '0.2.8', date: '2026-12-01T00:00:00Z', notes: 'Faster charts', installer: 'self' as const };
 const DESKTOP = { viewport: { width: 1440, height: 900 }, reducedMotion: 'reduce' as const };
 
 function hostWith(script: Partial<FakeHostScript>): FakeHostScript {

@@ -10,7 +10,7 @@ import { saveScreenshot } from './screenshots';
 
 const ADMIN: FakeUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'admin' };
 const TRADER: FakeUser = { id: 'u-2', email: 'grace@example.com', displayName: 'Grace Hopper', role: 'trader' };
-const NEWER = { version: '0.2.9', currentVersion: '0.2.8', date: '2026-12-01T00:00:00Z', notes: 'Faster charts', rawJson: {}, installer: 'self' as const };
+const NEWER = { version: '0.2.9', currentVersion: '0.2.8', date: '2026-12-01T00:00:00Z', notes: 'Faster charts', installer: 'self' as const };
 
 interface OpenOptions {
   user?: FakeUser;

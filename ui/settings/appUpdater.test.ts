@@ -7,7 +7,7 @@ import { PendingHost, settled } from '../common/testing/pendingHost';
 import { AUTO_UPDATE_KEY } from './updateRules';
 
 function release(version: string, installer: UpdateInstaller = 'self'): UpdateRelease {
-  return { version, currentVersion: '0.2.8', date: '2026-12-01T00:00:00Z', notes: 'Faster charts', rawJson: {}, installer };
+  return { version, currentVersion: '0.2.8', date: '2026-12-01T00:00:00Z', notes: 'Faster charts', installer };
 }
 
 function setup(stored: Record<string, string> = {}) {
