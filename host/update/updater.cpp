@@ -9,6 +9,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::size_t kMaxFeedBytes = 1 << 20;
 constexpr std::string_view kInstallFailure = "The update could not be installed: ";
 
 // The version named by the trusted comment's one `version:` field (fields are separated by
@@ -42,10 +43,14 @@ Result<std::optional<Release>> Updater::check(std::chrono::milliseconds time_lim
   std::optional<Url> feed_url = parse_url(settings_.feed_url);
   if (!feed_url) return failed(std::string(kFailure) + "the feed URL is invalid");
 
-  auto response = client_.send({.method = "GET", .url = std::move(*feed_url), .time_limit = time_limit});
+  auto response = client_.send(
+      {.method = "GET", .url = std::move(*feed_url), .time_limit = time_limit, .max_body_bytes = kMaxFeedBytes});
   if (!response) return failed(std::string(kFailure) + "the feed could not be reached");
-  if (response->status < 200 || response->status > 299 || !response->body_complete) {
+  if (response->status < 200 || response->status > 299) {
     return failed(std::string(kFailure) + "the feed answered with status " + std::to_string(response->status));
+  }
+  if (!response->body_complete) {
+    return failed(std::string(kFailure) + "the feed did not arrive whole within " + std::to_string(kMaxFeedBytes) + " bytes");
   }
   auto release = parse_release_feed(response->body);
   if (!release) return failed(std::string(kFailure) + release.error());
