@@ -71,11 +71,12 @@ void IpcRouter::handle(std::string_view message, std::string_view page_uri, Repl
   // The reply is moved along, never copied, so that it is destroyed on the main loop, where the
   // page's reply objects live, whether it is called or dropped.
   auto shared_reply = std::make_shared<Reply>(std::move(reply));
-  runner_.run([handler, post = post_to_main_loop_, arguments = std::move(call->arguments),
-               shared_reply = std::move(shared_reply)]() mutable {
+  auto started = runner_.run([handler, post = post_to_main_loop_, arguments = std::move(call->arguments),
+                              shared_reply]() mutable {
     auto outcome = std::make_shared<CommandOutcome>(settle([&] { return (*handler)(arguments); }));
     post([reply = std::move(shared_reply), outcome] { (*reply)(*outcome); });
   });
+  if (!started) (*shared_reply)(CommandOutcome::failure("Could not start " + call->operation + ": " + started.error()));
 }
 
 }  // namespace quarrow

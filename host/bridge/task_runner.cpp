@@ -1,10 +1,11 @@
 #include "bridge/task_runner.h"
 
+#include <system_error>
 #include <thread>
 
 namespace quarrow {
 
-TaskRunner::TaskRunner(std::chrono::milliseconds idle_timeout) : idle_timeout_(idle_timeout) {}
+TaskRunner::TaskRunner(Options options) : options_(std::move(options)) {}
 
 TaskRunner::~TaskRunner() {
   std::unique_lock lock(mutex_);
@@ -13,17 +14,34 @@ TaskRunner::~TaskRunner() {
   workers_done_.wait(lock, [this] { return workers_ == 0; });
 }
 
-void TaskRunner::run(std::function<void()> task) {
+bool TaskRunner::start_detached_thread(std::function<void()> work) {
+  try {
+    std::thread(std::move(work)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+Result<void> TaskRunner::run(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   tasks_.push_back(std::move(task));
   ++unfinished_tasks_;
-  // Each queued task is matched by an idle worker that is about to take it; otherwise start one.
+  // Each queued task is matched by an idle worker that is about to take it; otherwise start one
+  // while there is room.
   if (idle_workers_ >= tasks_.size()) {
     task_ready_.notify_one();
-    return;
+    return {};
   }
+  if (workers_ >= options_.max_workers) return {};
   ++workers_;
-  std::thread([this] { work(); }).detach();
+  if (options_.start_thread([this] { work(); })) return {};
+  --workers_;
+  // A running worker takes the task when it is done with its own.
+  if (workers_ > 0) return {};
+  tasks_.pop_back();
+  --unfinished_tasks_;
+  return failed("no thread could be started for it");
 }
 
 bool TaskRunner::wait_until_idle(std::chrono::milliseconds limit) {
@@ -47,7 +65,7 @@ void TaskRunner::work() {
     if (tasks_.empty()) {
       if (stopping_) break;
       ++idle_workers_;
-      bool woken = task_ready_.wait_for(lock, idle_timeout_, [this] { return !tasks_.empty() || stopping_; });
+      bool woken = task_ready_.wait_for(lock, options_.idle_timeout, [this] { return !tasks_.empty() || stopping_; });
       --idle_workers_;
       if (!woken) break;
       continue;

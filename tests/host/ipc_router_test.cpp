@@ -187,6 +187,26 @@ TEST_F(IpcRouterTest, ManyConcurrentCallsEachSettleExactlyOnce) {
   EXPECT_EQ(body_runs_, kCalls);
 }
 
+TEST(IpcRouterWithoutThreads, ACommandThatGetsNoThreadFailsWithoutRunning) {
+  CommandTable commands;
+  bool ran = false;
+  commands.add<contract::GetTradingSnapshot>([&](const contract::GetTradingSnapshot&) {
+    ran = true;
+    return CommandOutcome::success(nullptr);
+  });
+  TaskRunner runner({.start_thread = [](std::function<void()>) { return false; }});
+  FakeMainLoop loop;
+  IpcRouter router(kToken, PermissionSet(main_window_grants()), commands, runner, loop.poster());
+  std::vector<CommandOutcome> replies;
+  json message = {{"token", kToken}, {"operation", "get_trading_snapshot"}};
+  router.handle(message.dump(), kPage, [&](const CommandOutcome& outcome) { replies.push_back(outcome); });
+
+  ASSERT_EQ(replies.size(), 1u) << "answered at once";
+  EXPECT_FALSE(replies[0].ok);
+  EXPECT_EQ(json::parse(replies[0].json), "Could not start get_trading_snapshot: no thread could be started for it");
+  EXPECT_FALSE(ran);
+}
+
 TEST(IpcReplyEncoding, MarksTheOutcomeBeforeTheJson) {
   EXPECT_EQ(encode_ipc_reply(true, R"({"a":1})"), R"(+{"a":1})");
   EXPECT_EQ(encode_ipc_reply(false, R"("No saved session")"), R"(-"No saved session")");
