@@ -1,5 +1,6 @@
 #include "app/start.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "command/bridge_contract.h"
 #include "platform/linux/secret_service_vault.h"
 #include "session/app_state.h"
+#include "session/authentication.h"
 #include "shell/shell_window.h"
 #include "update/process_control.h"
 #include "update/updater.h"
@@ -22,6 +24,9 @@
 
 namespace quarrow {
 namespace {
+
+// Longer than a refresh can take: its request's whole time limit and the credential store's calls.
+constexpr std::chrono::seconds kRefreshSettleLimit{30};
 
 int fail(std::string_view message) {
   std::cerr << message << '\n';
@@ -53,12 +58,20 @@ int run_app() {
   CommandTable commands = build_command_table(state);
   add_updater_operations(commands, updater, events);
   TaskRunner runner;
-  auto ended = run_shell(commands, runner, events, [&program] { return check_startable(program); });
+  // The new program starts only once no refresh is in flight, and this one refreshes no more: the
+  // token the new one reads is the last one issued.
+  auto start_again = [&state, &program]() -> Result<void> {
+    if (auto startable = check_startable(program); !startable) return startable;
+    if (!stop_refreshes(state, kRefreshSettleLimit)) return failed("the session is still being renewed");
+    auto started = start_program(program);
+    if (!started) resume_refreshes(state);
+    return started;
+  };
+  auto ended = run_shell(commands, runner, events, start_again);
   if (!ended) return fail("error while running Quarrow: " + ended.error());
-  // The window is gone and the commands have had their grace period: the new process starts alone
-  // and restores the session that this one kept.
-  if (ended->restart) (void)start_program(program);
-  if (ended->exit == ShellExit::kCommandsStillRunning) {
+  // The window is gone; a refresh still in flight may yet store the token it rotates.
+  (void)stop_refreshes(state, kRefreshSettleLimit);
+  if (*ended == ShellExit::kCommandsStillRunning) {
     // A command stalled past the grace period still uses the state: end without tearing it down.
     std::fflush(nullptr);
     std::_Exit(0);

@@ -36,7 +36,9 @@ struct AppState {
   const std::unique_ptr<SessionVault> session_vault;
   const Clock now_seconds;
   Guarded<std::optional<SessionState>> session;
-  std::mutex refresh_lock;
+  std::timed_mutex refresh_lock;
+  // Set under refresh_lock when the process is about to end: no refresh may start after it.
+  bool refreshes_stopped = false;
   // Told, from the command's thread, when a command's refresh ends the signed-in session (the server
   // refused to renew it), with the refusal's text. Set at start-up, before any command runs.
   std::function<void(std::string_view message)> session_ended = [](std::string_view) {};

@@ -63,6 +63,7 @@ Result<std::string> current_access_token(AppState& state) {
 
 Result<AuthUser, RefreshFailure> refresh_session(AppState& state) {
   std::lock_guard refreshing(state.refresh_lock);
+  if (state.refreshes_stopped) return failed(RefreshFailure{std::string(kClosing)});
   {
     auto session = state.session.lock();
     if (*session && is_fresh(**session, state.now_seconds())) return (*session)->user;
@@ -117,6 +118,18 @@ Result<HttpResponse> send_authorized(AppState& state, const AuthorizedRequest& r
   token = current_access_token(state);
   if (!token) return failed(token.error());
   return send(*token);
+}
+
+bool stop_refreshes(AppState& state, std::chrono::milliseconds limit) {
+  std::unique_lock refreshing(state.refresh_lock, limit);
+  if (!refreshing) return false;
+  state.refreshes_stopped = true;
+  return true;
+}
+
+void resume_refreshes(AppState& state) {
+  std::lock_guard refreshing(state.refresh_lock);
+  state.refreshes_stopped = false;
 }
 
 Result<void> end_session(AppState& state) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ inline constexpr std::string_view kAuthInvalidResponse = "The authentication ser
 inline constexpr std::string_view kRestoreFailed = "Could not restore the session";
 inline constexpr std::string_view kSignInToContinue = "Sign in to continue";
 inline constexpr std::string_view kServerUnreachable = "Could not reach the Quarrow server";
+inline constexpr std::string_view kClosing = "Quarrow is closing";
 
 // A session is fresh while it expires more than this many seconds from now.
 inline constexpr std::uint64_t kFreshnessMarginSeconds = 30;
@@ -55,6 +57,14 @@ Result<AuthUser, RefreshFailure> refresh_session(AppState& state);
 // more, returning the second answer whatever its status. A refused refresh is reported to
 // `AppState::session_ended`.
 Result<HttpResponse> send_authorized(AppState& state, const AuthorizedRequest& request);
+
+// Waits up to `limit` for a refresh in flight to end, then lets no other start (they fail with
+// kClosing), so that the stored refresh token is the last one the server issued when this process
+// ends or another takes over. False when the limit passed first.
+bool stop_refreshes(AppState& state, std::chrono::milliseconds limit);
+
+// Lets refreshes run again after stop_refreshes.
+void resume_refreshes(AppState& state);
 
 // Signs out: once no refresh is in flight, forgets the session and deletes the stored token, then
 // tells the server, whose answer (or its absence) changes nothing.

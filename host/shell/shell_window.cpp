@@ -19,6 +19,7 @@
 #include "bridge/main_thread_mailbox.h"
 #include "bridge/navigation_policy.h"
 #include "bridge/permissions.h"
+#include "bridge/restart_operation.h"
 #include "bridge/task_runner.h"
 #include "command/bridge_contract.h"
 #include "shell/app_scheme.h"
@@ -178,8 +179,8 @@ GtkWidget* create_window() {
 
 }  // namespace
 
-Result<ShellEnd> run_shell(const CommandTable& commands, TaskRunner& runner, EventQueue& events,
-                           std::function<Result<void>()> can_restart) {
+Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner, EventQueue& events,
+                           std::function<Result<void>()> start_again) {
   // The window's WM_CLASS (X11) and app id (Wayland) are the app id, which names the desktop
   // entry and is its StartupWMClass.
   const std::string app_id(kAppId);
@@ -239,14 +240,8 @@ Result<ShellEnd> run_shell(const CommandTable& commands, TaskRunner& runner, Eve
   connect_desktop_notifications(context, WEBKIT_WEB_VIEW(web_view), GTK_WINDOW(window));
   WindowOperations operations(GTK_WINDOW(window), web_view);
   operations.register_with(router);
-  bool restart = false;
-  router.add_operation<contract::ProcessRestart>([&](const contract::ProcessRestart&) {
-    auto allowed = can_restart();
-    if (!allowed) return CommandOutcome::failure("Could not restart Quarrow: " + allowed.error());
-    restart = true;
-    gtk_window_close(GTK_WINDOW(window));
-    return CommandOutcome::success(nullptr);
-  });
+  add_restart_operation(router, runner, post, std::move(start_again),
+                        [window] { gtk_window_close(GTK_WINDOW(window)); });
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), mailbox.get());
   // The web view asks to be closed when a WebDriver session ends or the page calls window.close().
   g_signal_connect_swapped(web_view, "close", G_CALLBACK(gtk_widget_destroy), window);
@@ -261,7 +256,7 @@ Result<ShellEnd> run_shell(const CommandTable& commands, TaskRunner& runner, Eve
   mailbox->deliver();  // drops the replies that came too late, here on the main thread
   g_object_unref(content);
   g_object_unref(context);
-  return ShellEnd{settled ? ShellExit::kSettled : ShellExit::kCommandsStillRunning, restart};
+  return settled ? ShellExit::kSettled : ShellExit::kCommandsStillRunning;
 }
 
 }  // namespace quarrow

@@ -13,8 +13,9 @@ import { TRADER } from './demo_accounts.mjs';
 
 const { binary, serviceBinary, port, certificateFolder } = stackArguments(process.argv.slice(2), 'shutdown.test.mjs');
 
-// The host's grace for commands still running when the window closes is 3 s; a clean exit comes
-// well within this bound, and a stalled call would hold it for the whole delay below.
+// The host's grace for commands still running when the window closes is 3 s, and a refresh in
+// flight is waited for; a clean exit comes well within this bound, and a stalled call would hold
+// it for the whole delay below.
 const EXIT_BOUND_MS = 10_000;
 const STALL_MS = 60_000;
 
@@ -77,23 +78,26 @@ describe('closing the window with work in flight', { timeout: 300_000 }, () => {
     assert.deepEqual((await service.requests()).held, ['/v1/trading/snapshot'], 'the stalled call was still open');
   });
 
-  it('closing the window while a refresh rotates the token still stores the new token', async () => {
-    await service.reset();
-    await service.setFault({ path: '/v1/auth/refresh', delayMs: 1500, times: 1 });
-    rmSync(exitStatusFile(), { force: true });
-    await startApp();
-    await waitForHeld('/v1/auth/refresh');
+  // Within the grace for running commands, and beyond it: the process waits for the refresh either way.
+  for (const delayMs of [1500, 4500]) {
+    it(`closing the window while a refresh answered after ${delayMs} ms rotates the token still stores the new token`, async () => {
+      await service.reset();
+      await service.setFault({ path: '/v1/auth/refresh', delayMs, times: 1 });
+      rmSync(exitStatusFile(), { force: true });
+      await startApp();
+      await waitForHeld('/v1/auth/refresh');
 
-    assert.equal(await closeWindowAndWaitForExit(), '0');
-    const log = await service.requests();
-    assert.deepEqual(pathsOf(log, '/v1/auth/refresh').map((request) => request.status), [200]);
-    assert.equal(log.refreshRotations, 1);
+      assert.equal(await closeWindowAndWaitForExit(), '0');
+      const log = await service.requests();
+      assert.deepEqual(pathsOf(log, '/v1/auth/refresh').map((request) => request.status), [200]);
+      assert.equal(log.refreshRotations, 1);
 
-    // Had the rotated token been lost, the old one would now be refused and the card shown.
-    await service.reset();
-    await startApp();
-    await waitForDashboard();
-    assert.deepEqual(pathsOf(await service.requests(), '/v1/auth/refresh').map((request) => request.status), [200]);
-    await endApp();
-  });
+      // Had the rotated token been lost, the old one would now be refused as reused and the card shown.
+      await service.reset();
+      await startApp();
+      await waitForDashboard();
+      assert.deepEqual(pathsOf(await service.requests(), '/v1/auth/refresh').map((request) => request.status), [200]);
+      await endApp();
+    });
+  }
 });

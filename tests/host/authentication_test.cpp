@@ -437,6 +437,34 @@ TEST_F(AuthenticationTest, SignOutDuringARefreshEndsTheRefreshedSession) {
   EXPECT_EQ(server_.read([](AuthServer& s) { return s.logout_tokens; }), std::vector<std::string>{"refresh-2"});
 }
 
+// What a closing process relies on: the refresh in flight stores its rotated token before
+// stop_refreshes returns, and no refresh starts afterwards to present that token from here.
+TEST_F(AuthenticationTest, StoppingRefreshesWaitsForTheOneInFlightAndLetsNoOtherStart) {
+  sign_in();
+  now_ = kNow + 290;
+  server_.refresh_hold.close();
+  auto snapshot = std::async(std::launch::async, [&] { return call("get_trading_snapshot"); });
+  server_.refresh_hold.wait_until_holding();
+  EXPECT_FALSE(stop_refreshes(*state_, std::chrono::milliseconds(50))) << "bounded while the refresh is held";
+
+  auto stored_when_stopped = std::async(std::launch::async, [&]() -> std::optional<std::string> {
+    if (!stop_refreshes(*state_, std::chrono::minutes(1))) return std::nullopt;
+    return vault_->state().token;
+  });
+  server_.refresh_hold.open();
+  EXPECT_TRUE(snapshot.get().ok);
+  EXPECT_EQ(stored_when_stopped.get(), "refresh-2");
+
+  now_ = kNow + 1000;
+  EXPECT_EQ(call("get_trading_snapshot").json, json(std::string(kClosing)).dump());
+  EXPECT_EQ(refresh_posts(), 1);
+  EXPECT_EQ(vault_->state().token, "refresh-2");
+
+  resume_refreshes(*state_);
+  EXPECT_TRUE(call("get_trading_snapshot").ok);
+  EXPECT_EQ(refresh_posts(), 2);
+}
+
 TEST_F(AuthenticationTest, PasswordsAndRefreshTokensAreNeverRedirectedToAnotherOrigin) {
   test::LoopbackHttpsServer redirector(ca_.issue_server_certificate());
   std::atomic<int> status = 307;
