@@ -1,10 +1,12 @@
 #include "shell/desktop_notifications.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "base/version.h"
 #include "bridge/app_origin.h"
+#include "bridge/desktop_notification_ledger.h"
 #include "bridge/desktop_requests.h"
 
 namespace quarrow {
@@ -25,10 +27,13 @@ struct Notifications {
   GtkWindow* window;
   GDBusConnection* bus = nullptr;
   guint subscription = 0;
-  // Cancels the replies still under way when the web view goes.
+  // Whether the server reads markup in bodies; asked once at start.
+  bool body_markup = false;
+  // Cancels the calls still under way when the web view goes.
   GCancellable* cancellable = g_cancellable_new();
-  // Shown notifications by the server's id; each holds a reference.
-  std::map<guint32, WebKitNotification*> shown;
+  DesktopNotificationLedger ledger;
+  // The page's notifications requested or shown, each with a reference and a "closed" handler.
+  std::set<WebKitNotification*> held;
   // The activation token the server sent for a notification just before its action.
   std::map<guint32, std::string> activation_tokens;
 };
@@ -38,23 +43,26 @@ std::string page_uri(WebKitWebView* web_view) {
   return uri == nullptr ? std::string() : std::string(uri);
 }
 
-void forget(Notifications& notifications, guint32 id) {
-  notifications.activation_tokens.erase(id);
-  auto found = notifications.shown.find(id);
-  if (found == notifications.shown.end()) return;
-  g_signal_handlers_disconnect_by_data(found->second, &notifications);
-  g_object_unref(found->second);
-  notifications.shown.erase(found);
+void let_go(Notifications& notifications, DesktopNotificationLedger::Key page) {
+  auto* notification = const_cast<WebKitNotification*>(static_cast<const WebKitNotification*>(page));
+  if (notifications.held.erase(notification) == 0) return;
+  g_signal_handlers_disconnect_by_data(notification, &notifications);
+  g_object_unref(notification);
+}
+
+void close_on_server(Notifications& notifications, guint32 id) {
+  g_dbus_connection_call(notifications.bus, kService, kPath, kInterface, "CloseNotification", g_variant_new("(u)", id),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 
 void activate(Notifications& notifications, guint32 id) {
-  auto found = notifications.shown.find(id);
-  if (found == notifications.shown.end()) return;
+  auto page = notifications.ledger.shown(id);
+  if (!page) return;
   auto token = notifications.activation_tokens.find(id);
   // The token lets the window come to the front past the desktop's focus-stealing prevention.
   if (token != notifications.activation_tokens.end()) gtk_window_set_startup_id(notifications.window, token->second.c_str());
   gtk_window_present(notifications.window);
-  webkit_notification_clicked(found->second);
+  webkit_notification_clicked(WEBKIT_NOTIFICATION(const_cast<void*>(*page)));
 }
 
 void on_service_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
@@ -68,24 +76,24 @@ void on_service_signal(GDBusConnection*, const gchar*, const gchar*, const gchar
   } else if (g_strcmp0(signal, "ActivationToken") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
     const gchar* token = nullptr;
     g_variant_get(parameters, "(u&s)", &id, &token);
-    if (notifications.shown.contains(id)) notifications.activation_tokens[id] = token;
+    if (notifications.ledger.shown(id)) notifications.activation_tokens[id] = token;
   } else if (g_strcmp0(signal, "NotificationClosed") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
     g_variant_get(parameters, "(uu)", &id, nullptr);
     // Activation comes first, so a server that closes what was clicked has already been heard.
-    forget(notifications, id);
+    notifications.activation_tokens.erase(id);
+    if (auto page = notifications.ledger.server_closed(id)) let_go(notifications, *page);
   }
 }
 
-// The page closed its notification (or it was replaced by one with the same tag).
+// The page closed its notification (or it was replaced by one with the same tag), perhaps before
+// the server has answered the request to show it.
 void on_page_closed(WebKitNotification* notification, gpointer data) {
   auto& notifications = *static_cast<Notifications*>(data);
-  for (const auto& [id, shown] : notifications.shown) {
-    if (shown != notification) continue;
-    g_dbus_connection_call(notifications.bus, kService, kPath, kInterface, "CloseNotification", g_variant_new("(u)", id),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
-    forget(notifications, id);
-    return;
-  }
+  auto id = notifications.ledger.page_closed(notification);
+  if (!id) return;  // still requested: closed when the server answers
+  notifications.activation_tokens.erase(*id);
+  close_on_server(notifications, *id);
+  let_go(notifications, notification);
 }
 
 struct PendingNotify {
@@ -95,21 +103,43 @@ struct PendingNotify {
 
 void on_notify_reply(GObject* bus, GAsyncResult* result, gpointer data) {
   auto* pending = static_cast<PendingNotify*>(data);
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-  // A cancelled call has no reply: its Notifications are gone.
-  if (reply != nullptr) {
-    guint32 id = 0;
-    g_variant_get(reply, "(u)", &id);
-    g_variant_unref(reply);
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  g_clear_error(&error);
+  // A cancelled call's Notifications are gone, and with them every reference they held.
+  if (!cancelled) {
     Notifications& notifications = *pending->notifications;
-    forget(notifications, id);
-    notifications.shown[id] = pending->notification;  // takes the reference
-    g_signal_connect(pending->notification, "closed", G_CALLBACK(on_page_closed), &notifications);
-  } else {
-    // No notification server: the page's own notice and tone still alert.
-    g_object_unref(pending->notification);
+    if (reply == nullptr) {
+      // No notification server: the page's own notice and tone still alert.
+      notifications.ledger.request_failed(pending->notification);
+      let_go(notifications, pending->notification);
+    } else {
+      guint32 id = 0;
+      g_variant_get(reply, "(u)", &id);
+      // A server may hand out an id again once it has closed its notification.
+      if (auto previous = notifications.ledger.server_closed(id)) let_go(notifications, *previous);
+      if (notifications.ledger.answered(pending->notification, id)) {
+        close_on_server(notifications, id);
+        let_go(notifications, pending->notification);
+      }
+    }
   }
+  if (reply != nullptr) g_variant_unref(reply);
   delete pending;
+}
+
+void on_capabilities_reply(GObject* bus, GAsyncResult* result, gpointer data) {
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+  if (reply == nullptr) return;  // cancelled with its Notifications, or no server yet
+  GVariantIter* capabilities = nullptr;
+  g_variant_get(reply, "(as)", &capabilities);
+  const gchar* capability = nullptr;
+  while (g_variant_iter_loop(capabilities, "&s", &capability)) {
+    if (g_strcmp0(capability, "body-markup") == 0) static_cast<Notifications*>(data)->body_markup = true;
+  }
+  g_variant_iter_free(capabilities);
+  g_variant_unref(reply);
 }
 
 gboolean on_show_notification(WebKitWebView* web_view, WebKitNotification* notification, gpointer data) {
@@ -125,11 +155,16 @@ gboolean on_show_notification(WebKitWebView* web_view, WebKitNotification* notif
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(app_id.c_str()));
   const gchar* title = webkit_notification_get_title(notification);
   const gchar* body = webkit_notification_get_body(notification);
+  const std::string body_text = notification_body(body == nullptr ? "" : body, notifications.body_markup);
   GVariant* parameters = g_variant_new("(susssasa{sv}i)", "Quarrow", 0u, app_id.c_str(), title == nullptr ? "" : title,
-                                       body == nullptr ? "" : body, &actions, &hints, -1);
+                                       body_text.c_str(), &actions, &hints, -1);
+  // Held, and heard when the page closes it, from before the server answers.
+  notifications.held.insert(WEBKIT_NOTIFICATION(g_object_ref(notification)));
+  notifications.ledger.requested(notification);
+  g_signal_connect(notification, "closed", G_CALLBACK(on_page_closed), &notifications);
   g_dbus_connection_call(notifications.bus, kService, kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
                          G_DBUS_CALL_FLAGS_NONE, -1, notifications.cancellable, on_notify_reply,
-                         new PendingNotify{&notifications, WEBKIT_NOTIFICATION(g_object_ref(notification))});
+                         new PendingNotify{&notifications, notification});
   return TRUE;
 }
 
@@ -158,13 +193,16 @@ void connect_desktop_notifications(WebKitWebContext* context, WebKitWebView* web
   if (notifications->bus != nullptr) {
     notifications->subscription = g_dbus_connection_signal_subscribe(notifications->bus, kService, kInterface, nullptr, kPath, nullptr,
                                        G_DBUS_SIGNAL_FLAGS_NONE, on_service_signal, notifications, nullptr);
+    g_dbus_connection_call(notifications->bus, kService, kPath, kInterface, "GetCapabilities", nullptr,
+                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, notifications->cancellable,
+                           on_capabilities_reply, notifications);
   }
   g_signal_connect(web_view, "show-notification", G_CALLBACK(on_show_notification), notifications);
   g_signal_connect(web_view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   // Freed with the web view, after which no signal reaches it.
   g_object_set_data_full(G_OBJECT(web_view), "quarrow-notifications", notifications, [](gpointer data) {
     auto* notifications = static_cast<Notifications*>(data);
-    for (auto& [id, notification] : notifications->shown) {
+    for (WebKitNotification* notification : notifications->held) {
       g_signal_handlers_disconnect_by_data(notification, notifications);
       g_object_unref(notification);
     }
