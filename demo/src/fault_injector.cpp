@@ -42,10 +42,11 @@ std::variant<FaultRule, std::string> parse_fault_rule(const nlohmann::json& obje
   const auto truncate = flag("truncate");
   const auto pace = integer("paceMs", 0, kMaxPaceMs);
   const auto drop = flag("drop");
+  const auto endless = flag("endless");
   for (const auto* problem :
        {std::get_if<std::string>(&delay), std::get_if<std::string>(&status), std::get_if<std::string>(&unauthorized),
         std::get_if<std::string>(&times), std::get_if<std::string>(&truncate), std::get_if<std::string>(&pace),
-        std::get_if<std::string>(&drop)}) {
+        std::get_if<std::string>(&drop), std::get_if<std::string>(&endless)}) {
     if (problem != nullptr) return *problem;
   }
   rule.delay_ms = std::get<0>(delay).value_or(0);
@@ -55,6 +56,7 @@ std::variant<FaultRule, std::string> parse_fault_rule(const nlohmann::json& obje
   rule.truncate = std::get<bool>(truncate);
   rule.pace_ms = std::get<0>(pace).value_or(0);
   rule.drop = std::get<bool>(drop);
+  rule.endless = std::get<bool>(endless);
 
   if (auto body = object.find("body"); body != object.end() && !body->is_null()) {
     if (!body->is_string()) return std::string("body must be text");
@@ -69,6 +71,7 @@ nlohmann::json fault_rule_json(const FaultRule& rule) {
                         {"truncate", rule.truncate},
                         {"paceMs", rule.pace_ms},
                         {"drop", rule.drop},
+                        {"endless", rule.endless},
                         {"body", rule.body},
                         {"unauthorizedNext", rule.unauthorized_next},
                         {"status", nullptr},
@@ -118,7 +121,8 @@ std::optional<FaultAction> FaultInjector::take(std::string_view path, bool has_b
                      .body = rule.body,
                      .truncate = rule.truncate,
                      .pace_ms = rule.pace_ms,
-                     .drop = rule.drop};
+                     .drop = rule.drop,
+                     .endless = rule.endless};
   if (rule.times && --*rule.times == 0) rules_.erase(it);
   return action;
 }

@@ -10,7 +10,7 @@
 #include <variant>
 
 // Failures that tests switch on for a path ("*" for every path): a delay, a fixed answer, a
-// truncated or slowly paced body, a dropped connection, or 401 answers to the next requests that
+// truncated, slowly paced or endless body, a dropped connection, or 401 answers to the next requests that
 // carry a bearer token. Only reachable in test mode.
 namespace quarrow::demo {
 
@@ -22,6 +22,7 @@ struct FaultRule {
   bool truncate = false;      // send only half of the body, then close the connection
   std::int64_t pace_ms = 0;   // send the body in kPacedParts parts with this pause before each
   bool drop = false;          // close the connection without answering
+  bool endless = false;       // after the body, stream spaces without a length until the client goes
   int unauthorized_next = 0;  // answer 401 to this many requests with a bearer token, then retire
   std::optional<int> times;   // apply to this many requests, then retire; unlimited when absent
 };
@@ -35,12 +36,13 @@ struct FaultAction {
   bool truncate = false;
   std::int64_t pace_ms = 0;
   bool drop = false;
+  bool endless = false;
 };
 
 // The number of parts a paced body is sent in.
 inline constexpr int kPacedParts = 16;
 
-// {"path", "delayMs", "status", "body", "truncate", "paceMs", "drop", "unauthorizedNext", "times"}; the
+// {"path", "delayMs", "status", "body", "truncate", "paceMs", "drop", "endless", "unauthorizedNext", "times"}; the
 // refusal text when the object is not a valid rule.
 std::variant<FaultRule, std::string> parse_fault_rule(const nlohmann::json& object);
 nlohmann::json fault_rule_json(const FaultRule& rule);

@@ -39,6 +39,20 @@ void pace_body(httplib::Response& response, std::int64_t pause_ms) {
                                 });
 }
 
+// Sends the body without a length, then spaces for as long as the client reads them.
+void stream_endless_body(httplib::Response& response) {
+  auto body = std::make_shared<std::string>(std::move(response.body));
+  const std::string content_type = response.get_header_value("Content-Type");
+  response.body.clear();
+  response.headers.erase("Content-Type");
+  response.set_chunked_content_provider(content_type.empty() ? "application/octet-stream" : content_type,
+                                        [body](std::size_t offset, httplib::DataSink& sink) {
+                                          if (offset < body->size()) return sink.write(body->data(), body->size());
+                                          static const std::string padding(64 << 10, ' ');
+                                          return sink.write(padding.data(), padding.size());
+                                        });
+}
+
 void send_fault_answer(httplib::Response& response, int status, const std::string& body) {
   response.status = status;
   const bool is_json = nlohmann::json::accept(body);
@@ -90,7 +104,8 @@ httplib::Server::Handler RouteTable::with_faults_and_log(Handler handler) {
     } else {
       handler(request, response);
     }
-    if (fault && fault->truncate) truncate_body(response);
+    if (fault && fault->endless) stream_endless_body(response);
+    else if (fault && fault->truncate) truncate_body(response);
     else if (fault && fault->pace_ms > 0) pace_body(response, fault->pace_ms);
     state.requests.record({request.method, request.path, has_bearer_token, response.status, received_ms});
   };

@@ -80,6 +80,30 @@ TEST_F(FaultTest, PaceSendsTheWholeBodyInSeveralParts) {
   EXPECT_GT(parts, 1);
 }
 
+TEST_F(FaultTest, EndlessSendsTheBodyWithoutALengthAndKeepsOnSending) {
+  set_fault({{"path", "/v1/trading/snapshot"}, {"status", 500}, {"body", R"({"error":"Busy"})"}, {"endless", true}});
+  constexpr std::size_t kEnough = 4 << 20;
+  int status = 0;
+  bool has_length = true;
+  std::string received;
+  const auto result = service.http().raw_client()->Get(
+      "/v1/trading/snapshot", {{"Authorization", "Bearer " + token}},
+      [&](const httplib::Response& response) {
+        status = response.status;
+        has_length = response.has_header("Content-Length");
+        return true;
+      },
+      [&](const char* data, std::size_t length) {
+        received.append(data, length);
+        return received.size() < kEnough;
+      });
+  EXPECT_FALSE(result) << "stopped by the client, not ended by the server";
+  EXPECT_EQ(status, 500);
+  EXPECT_FALSE(has_length);
+  EXPECT_GE(received.size(), kEnough);
+  EXPECT_EQ(received.rfind(R"({"error":"Busy"}   )", 0), 0u);
+}
+
 TEST_F(FaultTest, DropClosesTheConnectionWithoutAnyAnswer) {
   set_fault({{"path", "*"}, {"drop", true}});
   bool answered = false;

@@ -7,7 +7,7 @@
 
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { waitFor } from '../support/wait.mjs';
 import { windowGeometry } from '../support/x11.mjs';
@@ -138,6 +138,28 @@ describe('the fault drill against the demo service', { timeout: 720_000 }, () =>
     const recovered = await dashboard('the warning to go', (shown) => shown.warning === null, SNAPSHOT_ROUND_MS + 15_000);
     assert.equal(recovered.workspace, before.workspace);
     assert.ok(recovered.tradeRows > 0);
+  });
+
+  it('answers that never end: each is cut at its limit, fails in its sentence, and the host stays small', async () => {
+    const residentMegabytes = () => {
+      const [pid] = stack.appPids();
+      const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((entry) => entry.startsWith('VmRSS:'));
+      return Number(line.split(/\s+/)[1]) / 1024;
+    };
+    const before = residentMegabytes();
+    await service.setFault({ path: '/v1/trading/snapshot', status: 500, body: '{"error":"Busy"}', endless: true });
+    assert.equal(await snapshotFailure(), 'Could not load trading data (500 Internal Server Error)');
+    await service.setFault({ path: '/v1/trading/snapshot', status: 200, body: '{"bots":[]}', endless: true });
+    assert.equal(await snapshotFailure(), 'The trading server returned invalid data');
+    await service.setFault({ path: '/v1/releases/latest.json', status: 200, body: '{"version":"9.9.9"}', endless: true });
+    const check = await session.invoke('updater:check', { timeout: 15_000 });
+    assert.equal(check.ok, false);
+    assert.equal(check.reason, 'Could not check for updates: the feed did not arrive whole within 1048576 bytes');
+    // Streamed over loopback for the requests' whole time limits, the answers would have been gigabytes.
+    const grown = residentMegabytes() - before;
+    assert.ok(grown < 64, `the host grew by ${grown.toFixed(1)} MB`);
+    await service.reset();
+    await dashboard('the workspace without a warning', (shown) => shown.warning === null && shown.tradeRows > 0, SNAPSHOT_ROUND_MS + 15_000);
   });
 
   it('a session revoked on the server: back to the card with the server\'s text, and nothing stored for the next start', async () => {
