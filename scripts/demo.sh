@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, builds the app and the demo trading service, starts the service on
-# 127.0.0.1:47443 and opens the app against it. The service stops when the app exits or on Ctrl-C.
+# 127.0.0.1:47443 and opens the app against it. The service stops when the last window of the app
+# closes (also after the app has restarted into an update) or on Ctrl-C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,13 +35,6 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   exit 1
 fi
 
-open_app=("$app")
-if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
-  echo "No D-Bus session bus: Quarrow runs with a private keyring of its own (tests/support/with-secret-service.sh)," \
-    "so a saved session lasts until it exits."
-  open_app=(bash tests/support/with-secret-service.sh "$app")
-fi
-
 ready_file=$(mktemp -u "${TMPDIR:-/tmp}/quarrow-demo-service.XXXXXX")
 service_pid=
 stop_service() {
@@ -72,4 +66,5 @@ fi
 cat <&"$service_output" &
 exec {service_output}<&-
 
-"${open_app[@]}"
+# The service and the desktop session stay while the app restarts into a newer version.
+bash demo/open-app.sh "$app"

@@ -4,8 +4,9 @@
 
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { waitFor } from '../support/wait.mjs';
 import { clickOn, dashboardShown, pressButton, readUpdateBlock, readView, saveSettledScreenshot, signIn } from './app_page.mjs';
 import { pathsOf, stackArguments, startStack, waitUntil } from './stack.mjs';
@@ -21,6 +22,7 @@ if (!nextVersion) {
 const PACKAGE = join(releases, `quarrow-${nextVersion}`);
 const PACKAGE_PATH = `/v1/releases/quarrow-${nextVersion}`;
 const CHECK_TIME_LIMIT_MS = 15_000;
+const DEMO_OPEN_APP = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'demo', 'open-app.sh');
 
 describe('updating itself from the signed feed', { timeout: 600_000 }, () => {
   const installation = join(screenshotFolder, '..', 'installation');
@@ -157,5 +159,62 @@ describe('updating itself from the signed feed', { timeout: 600_000 }, () => {
     assert.equal(current.message, `Version ${nextVersion} is up to date`);
     await saveSettledScreenshot(session, join(screenshotFolder, 'update-done.png'));
     await stack.endApp();
+  });
+});
+
+describe('the demo\'s update round trip', { timeout: 300_000 }, () => {
+  const installation = join(screenshotFolder, '..', 'demo-installation');
+  const installed = join(installation, 'quarrow');
+  let stack;
+  let service;
+  let session = null;
+
+  before(async () => {
+    rmSync(installation, { recursive: true, force: true });
+    mkdirSync(installation, { recursive: true });
+    copyFileSync(binary, installed);
+    stack = await startStack({
+      binary: installed,
+      serviceBinary,
+      port,
+      certificateFolder,
+      screen: { width: 1440, height: 900 },
+      accessTokenLifetimeSeconds: 3600,
+      releaseFeed: join(releases, 'latest.json'),
+      appEnvironment: { QUARROW_FULLSTACK_OPEN_AS_DEMO: DEMO_OPEN_APP },
+    });
+    ({ service } = stack);
+  });
+
+  after(async () => {
+    await stack?.stop();
+  });
+
+  it('the restarted version finds the demo\'s keyring and service, restores the session, and the demo ends with its last window', async () => {
+    session = await stack.startApp();
+    await waitUntil('the sign-in form', () => readView(session), (view) => view.signInForm !== null, { timeoutMs: 30_000 });
+    await signIn(session, TRADER);
+    await waitFor('the dashboard', () => dashboardShown(session), { timeoutMs: 30_000 });
+    await pressButton(session, 'Settings');
+    await waitUntil('the newer release offered', () => readUpdateBlock(session), (block) => block?.message === `Version ${nextVersion} is available`, { timeoutMs: 30_000 });
+    const [before] = stack.appPids();
+    await service.reset();
+    await pressButton(session, 'Update');
+
+    const restarted = await waitFor('the restarted program alone', () => {
+      const pids = stack.appPids();
+      return pids.length === 1 && pids[0] !== before && pids[0];
+    }, { timeoutMs: 60_000 });
+    await stack.session.delete().catch(() => {});
+    stack.session = null;
+    // Signed in through the demo's own keyring, which outlived the program that stored the token.
+    await waitUntil('the restarted program to restore the session', () => service.requests(), (log) => {
+      const refreshed = pathsOf(log, '/v1/auth/refresh').filter((request) => request.status === 200);
+      return refreshed.length === 1 && pathsOf(log, '/v1/trading/snapshot').some((request) => request.sequence > refreshed[0].sequence);
+    }, { timeoutMs: 30_000 });
+    assert.ok(!existsSync(stack.exitStatusFile), 'the demo still runs while the restarted program does');
+
+    process.kill(restarted, 'SIGTERM');
+    await waitFor('the demo to end with its last window', () => existsSync(stack.exitStatusFile), { timeoutMs: 15_000 });
   });
 });
