@@ -35,6 +35,21 @@ describe('the bot editor', () => {
     expect(onSave).toHaveBeenCalledWith({ capital: null, maxDailyLoss: null, maxDailyWin: null, riskMultiplier: 1 });
   });
 
+  it('reads the text as typed: grouped thousands are a number, a mistyped limit is refused, not sent as no limit', async () => {
+    const onSave = vi.fn(async () => undefined);
+    const { save } = openEditor(onSave);
+    fireEvent.change(screen.getByLabelText(/Max loss/), { target: { value: '2-5' } });
+    fireEvent.click(save());
+    expect(screen.getByRole('alert').textContent).toBe('Daily limits must be blank or between $1 and $1,000,000.');
+    expect((screen.getByLabelText(/Max loss/) as HTMLInputElement).value).toBe('2-5');
+    expect(onSave).not.toHaveBeenCalled();
+
+    fireEvent.change(screen.getByLabelText(/Capital/), { target: { value: '25 000' } });
+    fireEvent.change(screen.getByLabelText(/Max loss/), { target: { value: '5,000' } });
+    await act(async () => fireEvent.click(save()));
+    expect(onSave).toHaveBeenCalledWith({ capital: 25000, maxDailyLoss: 5000, maxDailyWin: null, riskMultiplier: 1 });
+  });
+
   it.each([
     ['a text', 'Max daily loss cannot exceed capital', 'Max daily loss cannot exceed capital'],
     ['an error', new Error('Could not save bot settings: timed out'), 'Could not save bot settings: timed out'],

@@ -53,15 +53,13 @@ export function BotEditor({ bot, onClose, onSave }: BotEditorProps) {
         <MoneyField
           label="Capital "
           placeholder="Use bot default"
-          min={100}
-          step={100}
           value={fields.capital}
           onChange={(capital) => set({ capital })}
         />
         <p className="bot-editor__note">Scales allocation without resetting the bot’s historical equity.</p>
         <div className="bot-editor__pair">
-          <MoneyField label="Max loss / day " placeholder="No limit" min={1} step={25} value={fields.maxDailyLoss} onChange={(maxDailyLoss) => set({ maxDailyLoss })} />
-          <MoneyField label="Max win / day " placeholder="No limit" min={1} step={25} value={fields.maxDailyWin} onChange={(maxDailyWin) => set({ maxDailyWin })} />
+          <MoneyField label="Max loss / day " placeholder="No limit" value={fields.maxDailyLoss} onChange={(maxDailyLoss) => set({ maxDailyLoss })} />
+          <MoneyField label="Max win / day " placeholder="No limit" value={fields.maxDailyWin} onChange={(maxDailyWin) => set({ maxDailyWin })} />
         </div>
         <p className="bot-editor__note">Daily limits use realized P&amp;L in New York time and block new entries; exits remain active.</p>
         <div className="risk-box">
@@ -110,13 +108,12 @@ export function BotEditor({ bot, onClose, onSave }: BotEditorProps) {
 interface MoneyFieldProps {
   label: string;
   placeholder: string;
-  min: number;
-  step: number;
   value: string;
   onChange(value: string): void;
 }
 
-function MoneyField({ label, placeholder, min, step, value, onChange }: MoneyFieldProps) {
+/** A text field with a decimal keyboard: its raw text is kept, so that the checks see what was typed. */
+function MoneyField({ label, placeholder, value, onChange }: MoneyFieldProps) {
   return (
     <label className="bot-editor__label">
       <span>
@@ -127,7 +124,15 @@ function MoneyField({ label, placeholder, min, step, value, onChange }: MoneyFie
         <span className="money-field__sign" aria-hidden="true">
           $
         </span>
-        <input type="number" inputMode="decimal" min={min} step={step} placeholder={placeholder} value={value} onChange={(event) => onChange(event.target.value)} />
+        <input
+          type="text"
+          inputMode="decimal"
+          autoComplete="off"
+          spellCheck={false}
+          placeholder={placeholder}
+          value={value}
+          onChange={(event) => onChange(event.target.value)}
+        />
       </span>
     </label>
   );

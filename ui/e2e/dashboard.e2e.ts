@@ -343,6 +343,33 @@ describe('the rail and menus', () => {
     await expect(page.getByRole('dialog').getByLabel('Capital').inputValue()).resolves.toBe('2000');
   });
 
+  it('reads the money fields as typed: a mistyped limit is refused, grouped thousands are sent as the number', async () => {
+    const { page } = await openDashboard(built);
+    await page.locator('.bot-workspace').waitFor();
+    await page.locator('.bot-identity').click();
+    await page.locator('.bot-picker__row', { hasText: 'Momentum v2' }).click();
+    await page.getByRole('menuitem', { name: /Edit bot/ }).click();
+    const editor = page.getByRole('dialog', { name: 'Momentum v2' });
+    const loss = editor.getByLabel('Max loss / day');
+    for (const typed of ['1e', '2-5', '5.000,50']) {
+      await loss.fill('');
+      await loss.pressSequentially(typed);
+      await editor.getByRole('button', { name: 'Save changes' }).click();
+      await expect(editor.locator('.bot-editor-error').textContent()).resolves.toBe('Daily limits must be blank or between $1 and $1,000,000.');
+      await expect(loss.inputValue()).resolves.toBe(typed);
+    }
+    await expect(callsOf(page, 'set_trading_bot_settings')).resolves.toEqual([]);
+
+    await loss.fill('');
+    await loss.pressSequentially('5,000');
+    await editor.getByLabel('Max win / day').pressSequentially('1 250.50');
+    await loss.press('Enter');
+    await editor.waitFor({ state: 'detached' });
+    await expect(callsOf(page, 'set_trading_bot_settings').then((calls) => calls.map((call) => call.args))).resolves.toEqual([
+      { botId: 'v2', capital: 25000, maxDailyLoss: 5000, maxDailyWin: 1250.5, riskMultiplier: 1 },
+    ]);
+  });
+
   it('a viewer sees "View only" and a disabled "Edit bot", switches alerts, and sends nothing', async () => {
     const { page } = await openDashboard(built, { user: VIEWER });
     await page.locator('.bot-workspace').waitFor();
