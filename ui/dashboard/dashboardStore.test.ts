@@ -177,14 +177,26 @@ describe('bot actions', () => {
     store.stop();
   });
 
-  it('a failed start sets the error and reloads nothing', async () => {
+  it('a refused start rejects unchanged for the run toggle, leaves the connection error alone and reloads nothing', async () => {
     const { host, store } = await started();
     const done = store.setRunning(false);
     await flush();
     host.last('set_trading_bot_running').reject('Bot v2 is not running');
-    await done;
-    expect(store.getState().error).toBe('Bot v2 is not running');
+    await expect(done).rejects.toBe('Bot v2 is not running');
+    expect(store.getState().error).toBeNull();
     expect(host.callsOf('get_trading_snapshot')).toHaveLength(1);
+    store.stop();
+  });
+
+  it('a start whose reload fails shows as a connection error', async () => {
+    const { host, store } = await started();
+    const done = store.setRunning(true);
+    await flush();
+    host.last('set_trading_bot_running').resolve(null);
+    await flush();
+    host.last('get_trading_snapshot').reject('Could not reach the trading server');
+    await done;
+    expect(store.getState()).toMatchObject({ snapshot: SNAPSHOT, error: 'Could not reach the trading server' });
     store.stop();
   });
 

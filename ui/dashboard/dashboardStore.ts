@@ -46,7 +46,6 @@ export const SIGNAL_INTERVAL_MS = 3_000;
 export const NOTICE_LIFETIME_MS = 9_000;
 export const OUTSIDE_HOST_SNAPSHOT_MESSAGE = 'Live trading data is available in the native Quarrow app.';
 const SNAPSHOT_FAILURE_FALLBACK = 'Could not load trading data';
-const RUNNING_FAILURE_FALLBACK = 'Could not update the bot';
 
 export interface DashboardState extends MenuState {
   selectedBotId: string;
@@ -171,17 +170,14 @@ export class DashboardStore {
     }
   };
 
-  /** Starts or pauses the selected bot, then reloads the snapshot so that the new status shows. */
+  /**
+   * Starts or pauses the selected bot, then reloads the snapshot so that the new status shows. A refused
+   * request rejects unchanged, for the run toggle to show; only the reload's failure is a connection error.
+   */
   readonly setRunning = async (running: boolean): Promise<void> => {
     const bot = selectedBot(snapshotBots(this.state.snapshot), this.state.selectedBotId);
     if (bot === null || !this.canControl) return;
-    this.update({ error: null });
-    try {
-      await this.options.bridge.invoke('set_trading_bot_running', { botId: bot.id, running });
-    } catch (failure) {
-      if (this.alive) this.update({ error: failureText(failure, RUNNING_FAILURE_FALLBACK) });
-      return;
-    }
+    await this.options.bridge.invoke('set_trading_bot_running', { botId: bot.id, running });
     this.botChanges.set(bot.id, this.snapshotRequests);
     await this.refreshSnapshot();
   };
