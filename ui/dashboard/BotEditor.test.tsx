@@ -85,6 +85,50 @@ describe('the bot editor', () => {
     expect(onClose).toHaveBeenCalledTimes(3);
   });
 
+  it('takes the focus, keeps Tab inside, closes on Escape from anywhere and gives the focus back', () => {
+    const onClose = vi.fn();
+    const opener = document.body.appendChild(document.createElement('button'));
+    opener.focus();
+    const view = render(<BotEditor bot={bot('v2', { name: 'Momentum v2', settings: null })} onClose={onClose} onSave={async () => undefined} />);
+    const focused = () => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent;
+    expect(document.activeElement).toBe(screen.getByLabelText(/Capital/));
+
+    const save = screen.getByRole('button', { name: 'Save changes' });
+    save.focus();
+    fireEvent.keyDown(save, { key: 'Tab' });
+    expect(focused()).toBe('Close bot editor');
+    fireEvent.keyDown(document.activeElement!, { key: 'Tab', shiftKey: true });
+    expect(focused()).toBe('Save changes');
+    // Between the ends the browser moves the focus itself.
+    const cancel = screen.getByRole('button', { name: 'Cancel' });
+    cancel.focus();
+    expect(fireEvent.keyDown(cancel, { key: 'Tab' })).toBe(true);
+
+    // A press on the dialog's text leaves the focus outside any control; Tab brings it back in.
+    opener.focus();
+    fireEvent.keyDown(opener, { key: 'Tab' });
+    expect(focused()).toBe('Close bot editor');
+    opener.focus();
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect(onClose).toHaveBeenCalledTimes(1);
+
+    screen.getByLabelText(/Capital/).focus();
+    view.unmount();
+    expect(document.activeElement).toBe(opener);
+    opener.remove();
+  });
+
+  it('gives the focus to the given fallback when its opener has gone', () => {
+    const fallback = document.body.appendChild(document.createElement('button'));
+    const opener = document.body.appendChild(document.createElement('button'));
+    opener.focus();
+    const view = render(<BotEditor bot={bot('v2')} onClose={() => undefined} onSave={async () => undefined} returnFocus={() => fallback} />);
+    opener.remove();
+    view.unmount();
+    expect(document.activeElement).toBe(fallback);
+    fallback.remove();
+  });
+
   it('labels the multiplier as the slider moves', () => {
     openEditor(async () => undefined);
     fireEvent.change(screen.getByLabelText('Position risk multiplier'), { target: { value: '0.8' } });

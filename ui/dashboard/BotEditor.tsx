@@ -9,10 +9,12 @@ export interface BotEditorProps {
   onClose(): void;
   /** Rejects with the host's message when saving fails. */
   onSave(settings: BotSettings): Promise<void>;
+  /** Where the focus goes on closing when the control that opened the editor is gone. */
+  returnFocus?: (() => HTMLElement | null) | undefined;
 }
 
 /** The modal dialog in which a bot's capital, daily limits and risk multiplier are changed. */
-export function BotEditor({ bot, onClose, onSave }: BotEditorProps) {
+export function BotEditor({ bot, onClose, onSave, returnFocus }: BotEditorProps) {
   const [fields, setFields] = useState<EditorFields>(() => initialFields(bot.settings));
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -37,7 +39,7 @@ export function BotEditor({ bot, onClose, onSave }: BotEditorProps) {
   };
 
   return (
-    <ModalDialog className="bot-editor" titleId={titleId} onClose={onClose}>
+    <ModalDialog className="bot-editor" titleId={titleId} onClose={onClose} returnFocus={returnFocus}>
       <header className="bot-editor__header">
         <div>
           <span className="bot-editor__caption">Edit bot</span>
@@ -51,6 +53,7 @@ export function BotEditor({ bot, onClose, onSave }: BotEditorProps) {
       </header>
       <form className="bot-editor__form" noValidate onSubmit={(event) => void submit(event)}>
         <MoneyField
+          autoFocus
           label="Capital "
           placeholder="Use bot default"
           value={fields.capital}
@@ -106,6 +109,8 @@ export function BotEditor({ bot, onClose, onSave }: BotEditorProps) {
 }
 
 interface MoneyFieldProps {
+  /** The field that takes the focus when the editor opens. */
+  autoFocus?: boolean;
   label: string;
   placeholder: string;
   value: string;
@@ -113,7 +118,7 @@ interface MoneyFieldProps {
 }
 
 /** A text field with a decimal keyboard: its raw text is kept, so that the checks see what was typed. */
-function MoneyField({ label, placeholder, value, onChange }: MoneyFieldProps) {
+function MoneyField({ autoFocus = false, label, placeholder, value, onChange }: MoneyFieldProps) {
   return (
     <label className="bot-editor__label">
       <span>
@@ -127,6 +132,7 @@ function MoneyField({ label, placeholder, value, onChange }: MoneyFieldProps) {
         <input
           type="text"
           inputMode="decimal"
+          data-autofocus={autoFocus || undefined}
           autoComplete="off"
           spellCheck={false}
           placeholder={placeholder}
