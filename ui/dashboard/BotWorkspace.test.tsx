@@ -134,13 +134,14 @@ describe('the run toggle', () => {
     const toggle = () => screen.getByRole('button', { name: /Pause bot|Resume bot|Updating…/ }) as HTMLButtonElement;
     await act(async () => fireEvent.click(toggle()));
     expect(onStatusChange).toHaveBeenCalledWith(false);
-    expect(screen.getByRole('alert').textContent).toBe('Bot v2 is locked by the risk desk×');
+    const refusal = () => screen.getByRole('alert').firstChild?.textContent;
+    expect(refusal()).toBe('Bot v2 is locked by the risk desk');
     expect(toggle().textContent).toBe('Pause bot');
     expect(toggle().disabled).toBe(false);
 
     onStatusChange.mockImplementationOnce(() => Promise.reject(new Error('')));
     await act(async () => fireEvent.click(toggle()));
-    expect(screen.getByRole('alert').firstChild?.textContent).toBe('Could not update the bot');
+    expect(refusal()).toBe('Could not update the bot');
     fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
     expect(screen.queryByRole('alert')).toBeNull();
 
