@@ -219,6 +219,24 @@ describe('the dashboard against the demo service', { timeout: 540_000 }, () => {
     await dashboard('the editor to close', (view) => !view.editor);
   });
 
+  it('reads a limit typed with grouped thousands as the number, and refuses one that is no number', async () => {
+    await openBotActions();
+    await clickOn(session, '.bot-action[role=menuitem]', 'Edit bot');
+    await dashboard('the bot editor', (view) => view.editor);
+    await fillEditorField(session, 'Max loss / day', '2-5');
+    await pressButton(session, 'Save changes');
+    const refused = await dashboard('the refusal of the mistyped limit', (view) => view.editorError !== null);
+    assert.equal(refused.editorError, 'Daily limits must be blank or between $1 and $1,000,000.');
+    await saveSettledScreenshot(session, join(screenshotFolder, 'dashboard-editor-mistyped-limit.png'));
+
+    await service.reset();
+    await fillEditorField(session, 'Max loss / day', '5,000');
+    await pressButton(session, 'Save changes');
+    await dashboard('the editor to close after saving', (view) => !view.editor);
+    assert.deepEqual((await botRequests('PUT')).map((request) => [request.path, request.status]), [['/v1/trading/bots/v2/settings', 200]]);
+    assert.equal((await snapshotBot('v2')).settings.maxDailyLoss, 5000);
+  });
+
   it('shows a notice for a signal issued after the bot\'s signals are switched on', async () => {
     await openBotActions();
     await clickOn(session, '.bot-action[role=menuitemcheckbox]', 'signals switch');

@@ -162,6 +162,24 @@ describe('zones', () => {
     view.rerender(<CandlestickChart {...props({ trades, preferences: { ...DEFAULT_CHART_PREFERENCES, showRiskBoxes: false } })} />);
     expect(overlay.style.display).toBe('none');
   });
+
+  it("of the previous chart are removed on a switch, and the new chart's alone are drawn", () => {
+    const both = [...trades, { ...trades[1]!, id: 4, symbol: 'NQ=F', time: minute(6), requestedPrice: 17995 }];
+    const view = render(<CandlestickChart {...props({ trades: both })} />);
+    act(() => vi.advanceTimersToNextFrame());
+    const overlay = document.querySelector<SVGSVGElement>('.chart-risk-overlay')!;
+    expect(overlay.querySelectorAll('.risk-zone')).toHaveLength(1);
+
+    view.rerender(<CandlestickChart {...props({ trades: both, symbol: 'NQ=F', candles: candles(10, 18000) })} />);
+    act(() => vi.advanceTimersToNextFrame());
+    expect([...overlay.querySelectorAll('.risk-zone')].map((zone) => zone.getAttribute('data-zone-id'))).toEqual(['run-3']);
+    expect(labels()).toEqual(['SL 17995.00']);
+
+    view.rerender(<CandlestickChart {...props({ trades: [], symbol: 'NQ=F', timeframe: '5m' })} />);
+    act(() => vi.advanceTimersToNextFrame());
+    expect(overlay.querySelectorAll('.risk-zone')).toHaveLength(0);
+    expect(overlay.style.display).toBe('none');
+  });
 });
 
 describe('context menu', () => {

@@ -78,7 +78,7 @@ export function CandlestickChart(props: CandlestickChartProps) {
     viewRef.current = view;
     return () => {
       view.dispose();
-      overlay.draw([], 2);
+      overlay.clear();
       viewRef.current = null;
       setHovered(null);
     };

@@ -157,6 +157,15 @@ export class ZoneOverlay {
     this.written = { zones: shown, shapes, precision };
   }
 
+  /** Removes every group this overlay drew and hides the element, for the next chart to draw afresh. */
+  clear(): void {
+    for (const group of this.groups) group.group.element.remove();
+    this.groups.length = 0;
+    this.written = null;
+    this.translate(0, 0);
+    this.svg.style.display = 'none';
+  }
+
   private translate(dx: number, dy: number): void {
     const translation = dx === 0 && dy === 0 ? '' : `translate(${dx}px, ${dy}px)`;
     if (translation !== this.translation) {

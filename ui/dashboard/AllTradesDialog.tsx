@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef } from 'react';
+import { useMemo } from 'react';
 import type { TradeRecord } from '../common/hostRecords';
 import { WindowedList } from '../common/WindowedList';
 import { tradeKey, TradeRow } from './TradeRow';
@@ -18,8 +18,6 @@ export interface AllTradesDialogProps {
 
 /** Every trade of the period, newest first, in a scrolling list over the workspace. */
 export function AllTradesDialog({ botName, periodCaption, trades, onFocus, onClose, onExport }: AllTradesDialogProps) {
-  const closeRef = useRef<HTMLButtonElement>(null);
-  useEffect(() => closeRef.current?.focus(), []);
   const rows = useMemo(() => tradesNewestFirst(trades), [trades]);
   return (
     <ModalDialog className="all-trades" titleId="all-trades-title" onClose={onClose}>
@@ -33,7 +31,7 @@ export function AllTradesDialog({ botName, periodCaption, trades, onFocus, onClo
         <button type="button" className="all-trades__export" disabled={rows.length === 0} onClick={onExport}>
           Export CSV
         </button>
-        <button ref={closeRef} type="button" className="dialog-close" aria-label="Close trade list" onClick={onClose}>
+        <button type="button" className="dialog-close" aria-label="Close trade list" data-autofocus onClick={onClose}>
           ×
         </button>
       </header>

@@ -35,6 +35,21 @@ describe('the bot editor', () => {
     expect(onSave).toHaveBeenCalledWith({ capital: null, maxDailyLoss: null, maxDailyWin: null, riskMultiplier: 1 });
   });
 
+  it('reads the text as typed: grouped thousands are a number, a mistyped limit is refused, not sent as no limit', async () => {
+    const onSave = vi.fn(async () => undefined);
+    const { save } = openEditor(onSave);
+    fireEvent.change(screen.getByLabelText(/Max loss/), { target: { value: '2-5' } });
+    fireEvent.click(save());
+    expect(screen.getByRole('alert').textContent).toBe('Daily limits must be blank or between $1 and $1,000,000.');
+    expect((screen.getByLabelText(/Max loss/) as HTMLInputElement).value).toBe('2-5');
+    expect(onSave).not.toHaveBeenCalled();
+
+    fireEvent.change(screen.getByLabelText(/Capital/), { target: { value: '25 000' } });
+    fireEvent.change(screen.getByLabelText(/Max loss/), { target: { value: '5,000' } });
+    await act(async () => fireEvent.click(save()));
+    expect(onSave).toHaveBeenCalledWith({ capital: 25000, maxDailyLoss: 5000, maxDailyWin: null, riskMultiplier: 1 });
+  });
+
   it.each([
     ['a text', 'Max daily loss cannot exceed capital', 'Max daily loss cannot exceed capital'],
     ['an error', new Error('Could not save bot settings: timed out'), 'Could not save bot settings: timed out'],
@@ -68,6 +83,50 @@ describe('the bot editor', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
     fireEvent.click(screen.getByRole('button', { name: 'Close bot editor' }));
     expect(onClose).toHaveBeenCalledTimes(3);
+  });
+
+  it('takes the focus, keeps Tab inside, closes on Escape from anywhere and gives the focus back', () => {
+    const onClose = vi.fn();
+    const opener = document.body.appendChild(document.createElement('button'));
+    opener.focus();
+    const view = render(<BotEditor bot={bot('v2', { name: 'Momentum v2', settings: null })} onClose={onClose} onSave={async () => undefined} />);
+    const focused = () => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent;
+    expect(document.activeElement).toBe(screen.getByLabelText(/Capital/));
+
+    const save = screen.getByRole('button', { name: 'Save changes' });
+    save.focus();
+    fireEvent.keyDown(save, { key: 'Tab' });
+    expect(focused()).toBe('Close bot editor');
+    fireEvent.keyDown(document.activeElement!, { key: 'Tab', shiftKey: true });
+    expect(focused()).toBe('Save changes');
+    // Between the ends the browser moves the focus itself.
+    const cancel = screen.getByRole('button', { name: 'Cancel' });
+    cancel.focus();
+    expect(fireEvent.keyDown(cancel, { key: 'Tab' })).toBe(true);
+
+    // A press on the dialog's text leaves the focus outside any control; Tab brings it back in.
+    opener.focus();
+    fireEvent.keyDown(opener, { key: 'Tab' });
+    expect(focused()).toBe('Close bot editor');
+    opener.focus();
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect(onClose).toHaveBeenCalledTimes(1);
+
+    screen.getByLabelText(/Capital/).focus();
+    view.unmount();
+    expect(document.activeElement).toBe(opener);
+    opener.remove();
+  });
+
+  it('gives the focus to the given fallback when its opener has gone', () => {
+    const fallback = document.body.appendChild(document.createElement('button'));
+    const opener = document.body.appendChild(document.createElement('button'));
+    opener.focus();
+    const view = render(<BotEditor bot={bot('v2')} onClose={() => undefined} onSave={async () => undefined} returnFocus={() => fallback} />);
+    opener.remove();
+    view.unmount();
+    expect(document.activeElement).toBe(fallback);
+    fallback.remove();
   });
 
   it('labels the multiplier as the slider moves', () => {

@@ -9,10 +9,12 @@ export interface BotEditorProps {
   onClose(): void;
   /** Rejects with the host's message when saving fails. */
   onSave(settings: BotSettings): Promise<void>;
+  /** Where the focus goes on closing when the control that opened the editor is gone. */
+  returnFocus?: (() => HTMLElement | null) | undefined;
 }
 
 /** The modal dialog in which a bot's capital, daily limits and risk multiplier are changed. */
-export function BotEditor({ bot, onClose, onSave }: BotEditorProps) {
+export function BotEditor({ bot, onClose, onSave, returnFocus }: BotEditorProps) {
   const [fields, setFields] = useState<EditorFields>(() => initialFields(bot.settings));
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -37,7 +39,7 @@ export function BotEditor({ bot, onClose, onSave }: BotEditorProps) {
   };
 
   return (
-    <ModalDialog className="bot-editor" titleId={titleId} onClose={onClose}>
+    <ModalDialog className="bot-editor" titleId={titleId} onClose={onClose} returnFocus={returnFocus}>
       <header className="bot-editor__header">
         <div>
           <span className="bot-editor__caption">Edit bot</span>
@@ -51,17 +53,16 @@ export function BotEditor({ bot, onClose, onSave }: BotEditorProps) {
       </header>
       <form className="bot-editor__form" noValidate onSubmit={(event) => void submit(event)}>
         <MoneyField
+          autoFocus
           label="Capital "
           placeholder="Use bot default"
-          min={100}
-          step={100}
           value={fields.capital}
           onChange={(capital) => set({ capital })}
         />
         <p className="bot-editor__note">Scales allocation without resetting the bot’s historical equity.</p>
         <div className="bot-editor__pair">
-          <MoneyField label="Max loss / day " placeholder="No limit" min={1} step={25} value={fields.maxDailyLoss} onChange={(maxDailyLoss) => set({ maxDailyLoss })} />
-          <MoneyField label="Max win / day " placeholder="No limit" min={1} step={25} value={fields.maxDailyWin} onChange={(maxDailyWin) => set({ maxDailyWin })} />
+          <MoneyField label="Max loss / day " placeholder="No limit" value={fields.maxDailyLoss} onChange={(maxDailyLoss) => set({ maxDailyLoss })} />
+          <MoneyField label="Max win / day " placeholder="No limit" value={fields.maxDailyWin} onChange={(maxDailyWin) => set({ maxDailyWin })} />
         </div>
         <p className="bot-editor__note">Daily limits use realized P&amp;L in New York time and block new entries; exits remain active.</p>
         <div className="risk-box">
@@ -108,15 +109,16 @@ export function BotEditor({ bot, onClose, onSave }: BotEditorProps) {
 }
 
 interface MoneyFieldProps {
+  /** The field that takes the focus when the editor opens. */
+  autoFocus?: boolean;
   label: string;
   placeholder: string;
-  min: number;
-  step: number;
   value: string;
   onChange(value: string): void;
 }
 
-function MoneyField({ label, placeholder, min, step, value, onChange }: MoneyFieldProps) {
+/** A text field with a decimal keyboard: its raw text is kept, so that the checks see what was typed. */
+function MoneyField({ autoFocus = false, label, placeholder, value, onChange }: MoneyFieldProps) {
   return (
     <label className="bot-editor__label">
       <span>
@@ -127,7 +129,16 @@ function MoneyField({ label, placeholder, min, step, value, onChange }: MoneyFie
         <span className="money-field__sign" aria-hidden="true">
           $
         </span>
-        <input type="number" inputMode="decimal" min={min} step={step} placeholder={placeholder} value={value} onChange={(event) => onChange(event.target.value)} />
+        <input
+          type="text"
+          inputMode="decimal"
+          data-autofocus={autoFocus || undefined}
+          autoComplete="off"
+          spellCheck={false}
+          placeholder={placeholder}
+          value={value}
+          onChange={(event) => onChange(event.target.value)}
+        />
       </span>
     </label>
   );

@@ -1,9 +1,10 @@
 import * as m from 'motion/react-m';
 import { AnimatePresence } from 'motion/react-sync';
-import { useState, type MouseEvent } from 'react';
+import { useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
 import type { BotSnapshot } from '../common/hostRecords';
 import { STANDARD_EASE } from '../styles/motion';
 import { signClass, signedUsd } from './format';
+import { actionMenuTop } from './menuPlacement';
 import type { Period } from './preferences';
 import { statusClass } from './workspaceRules';
 
@@ -22,6 +23,17 @@ export interface BotMenuProps {
 export function BotMenu({ bots, activeBot, period, canEdit, signalsEnabled, onSelect, onEdit, onSignalsChange }: BotMenuProps) {
   const [actions, setActions] = useState<{ botId: string; top: number } | null>(null);
   const actionBot = actions === null ? null : (bots.find((bot) => bot.id === actions.botId) ?? null);
+  const actionMenuRef = useRef<HTMLDivElement>(null);
+
+  // Raised where the row's level would take it past the window's bottom edge.
+  useLayoutEffect(() => {
+    const menu = actionMenuRef.current;
+    const cluster = menu?.offsetParent;
+    if (actions === null || menu === null || !(cluster instanceof HTMLElement)) return;
+    const clusterTop = cluster.offsetTop + (cluster.offsetParent?.getBoundingClientRect().top ?? 0);
+    const top = actionMenuTop(actions.top, menu.offsetHeight, clusterTop, menu.ownerDocument.documentElement.clientHeight);
+    if (top !== actions.top) setActions({ ...actions, top });
+  }, [actions]);
 
   const pick = (bot: BotSnapshot, event: MouseEvent<HTMLButtonElement>) => {
     onSelect(bot);
@@ -73,6 +85,7 @@ export function BotMenu({ bots, activeBot, period, canEdit, signalsEnabled, onSe
       <AnimatePresence>
         {actions !== null && actionBot !== null && (
           <m.div
+            ref={actionMenuRef}
             key="actions"
             className="bot-action-menu"
             role="menu"

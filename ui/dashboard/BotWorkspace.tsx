@@ -11,17 +11,20 @@ import { WindowedList } from '../common/WindowedList';
 import { AllTradesDialog } from './AllTradesDialog';
 import { DailyLimitGauge } from './DailyLimitGauge';
 import { tradesCsv, tradesFileName } from './tradeCsv';
-import { formatFixed, formatMarketDay, formatUpdatedAgo, formatUsdWhole, signClass, signedUsd } from './format';
+import { formatFixed, formatMarketDay, formatUsdWhole, signClass, signedUsd } from './format';
+import { FreshnessLabel } from './FreshnessLabel';
 import type { Period } from './preferences';
 import { tradeKey, TradeRow } from './TradeRow';
 import { FlipValue } from './FlipValue';
 import type { WorkspaceShortcutRelay } from './shortcutListener';
 import { stepThrough, type WorkspaceShortcut } from './shortcuts';
 import { useCandleCycle } from './useCandleCycle';
+import { failureText } from '../shell/failureText';
 import {
   focusTime,
   freshnessTime,
   periodTrades,
+  RUN_FAILURE_FALLBACK,
   startingCandles,
   statusClass,
   symbolTabLabel,
@@ -62,6 +65,8 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
   const [focus, setFocus] = useState<FocusRequest | null>(null);
   const focusCounter = useRef(0);
   const [busy, setBusy] = useState(false);
+  // A refused pause or resume, shown while the bot keeps the status it was refused in.
+  const [toggleFailure, setToggleFailure] = useState<{ text: string; status: string } | null>(null);
   const [allTradesOpen, setAllTradesOpen] = useState(false);
   const [resetRequest, setResetRequest] = useState(0);
 
@@ -104,13 +109,18 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
   useEffect(() => shortcuts.attach((action) => onShortcut.current?.(action)), [shortcuts]);
 
   const runToggle = async () => {
+    const status = bot.status;
     setBusy(true);
+    setToggleFailure(null);
     try {
       await props.onStatusChange(toggle.running);
+    } catch (failure) {
+      setToggleFailure({ text: failureText(failure, RUN_FAILURE_FALLBACK), status });
     } finally {
       setBusy(false);
     }
   };
+  const shownToggleFailure = toggleFailure !== null && toggleFailure.status === bot.status ? toggleFailure.text : null;
 
   return (
     <m.section
@@ -150,9 +160,19 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
             <span className="bar-profit__caption">{period === 'day' ? dayCaption(marketDate) : 'Last 7 days'}</span>
             <FlipValue className={`bar-profit__value ${profitClass}`} text={signedUsd(performance.profit)} />
           </div>
-          <button type="button" className={toggle.className} disabled={toggle.disabled} onClick={() => void runToggle()}>
-            {toggle.text}
-          </button>
+          <div className="bot-toggle-cluster">
+            <button type="button" className={toggle.className} disabled={toggle.disabled} onClick={() => void runToggle()}>
+              {toggle.text}
+            </button>
+            {shownToggleFailure !== null && (
+              <p className="bot-toggle-error" role="alert">
+                <span>{shownToggleFailure}</span>
+                <button type="button" className="bot-toggle-error__dismiss" aria-label="Dismiss" onClick={() => setToggleFailure(null)}>
+                  ×
+                </button>
+              </p>
+            )}
+          </div>
         </div>
       </header>
 
@@ -260,9 +280,7 @@ export const BotWorkspace = memo(function BotWorkspace(props: BotWorkspaceProps)
                   {chart.candles.length} bars · {chart.sourceInterval} source
                 </span>
               )}
-              <span className="chart-footer__freshness">
-                {formatUpdatedAgo(freshnessTime(chart.candles, bot.updatedAt), now())}
-              </span>
+              <FreshnessLabel timeMs={freshnessTime(chart.candles, bot.updatedAt)} now={now} timers={timers} />
             </footer>
           )}
         </section>

@@ -1,6 +1,6 @@
 import * as m from 'motion/react-m';
 import { AnimatePresence } from 'motion/react-sync';
-import { useEffect, useMemo, useState, useSyncExternalStore, type KeyboardEvent, type PointerEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent, type PointerEvent } from 'react';
 import type { HostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
 import type { UpdateState } from '../settings/appUpdater';
@@ -68,18 +68,23 @@ export function DashboardShell({ user, bridge, updater, onSignOut, services: giv
     store.pointerDown({ keepsBotMenu: target.closest(KEEPS_BOT_MENU) !== null, insideProfile: target.closest('.profile-shell') !== null });
   };
 
+  const shellRef = useRef<HTMLDivElement>(null);
+  // The workspace's bot name opens the bot menu where it is shown; the rail's bots button otherwise.
+  const botMenuOpener = () =>
+    ['.bot-identity', '.rail-item--bots'].map((selector) => shellRef.current?.querySelector<HTMLElement>(selector) ?? null).find((element) => element !== null) ??
+    null;
+
   // Escape closes an open menu and hands the focus back to what opens it.
   const closeMenusOnEscape = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.key !== 'Escape' || !(state.botMenuOpen || state.profileMenuOpen)) return;
-    // The workspace's bot name opens the bot menu where it is shown; the rail's bots button otherwise.
-    const openers = state.profileMenuOpen ? ['.profile-avatar'] : ['.bot-identity', '.rail-item--bots'];
-    const shell = event.currentTarget;
+    const opener = state.profileMenuOpen ? shellRef.current?.querySelector<HTMLElement>('.profile-avatar') : botMenuOpener();
     store.pointerDown({ keepsBotMenu: false, insideProfile: false });
-    openers.map((selector) => shell.querySelector<HTMLElement>(selector)).find((element) => element !== null)?.focus();
+    opener?.focus();
   };
 
   return (
     <m.div
+      ref={shellRef}
       className="dashboard-shell"
       style={{ ['--dashboard-font-adjust' as string]: fontAdjust(state.textSize) }}
       initial={{ opacity: 0, filter: 'blur(5px)' }}
@@ -125,7 +130,10 @@ export function DashboardShell({ user, bridge, updater, onSignOut, services: giv
         )}
       </AnimatePresence>
       <AnimatePresence>
-        {editorBot !== null && <BotEditor key={editorBot.id} bot={editorBot} onClose={store.closeEditor} onSave={store.saveSettings} />}
+        {editorBot !== null && (
+          // The bot menu that opened the editor has gone by the time it closes: the focus goes to its opener.
+          <BotEditor key={editorBot.id} bot={editorBot} onClose={store.closeEditor} onSave={store.saveSettings} returnFocus={botMenuOpener} />
+        )}
       </AnimatePresence>
       <AnimatePresence>{state.shortcutSheetOpen && <ShortcutSheet key="shortcuts" onClose={store.closeShortcutSheet} />}</AnimatePresence>
       <ProfileMenu open={state.profileMenuOpen} user={shownUser} picture={state.picture} onOpen={store.toggleProfileMenu} onSignOut={onSignOut} />

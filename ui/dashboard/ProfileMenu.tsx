@@ -28,8 +28,13 @@ export function ProfileMenu({ open, user, picture, onOpen, onSignOut }: ProfileM
             exit={{ opacity: 0, y: 5, scale: 0.98 }}
             transition={{ duration: 0.16, ease: STANDARD_EASE }}
           >
-            <strong className="profile-popover__name">{user.displayName}</strong>
-            <span className="profile-popover__email">{user.email}</span>
+            {/* Cut with an ellipsis when too long; the whole text shows on hover. */}
+            <strong className="profile-popover__name" title={user.displayName}>
+              {user.displayName}
+            </strong>
+            <span className="profile-popover__email" title={user.email}>
+              {user.email}
+            </span>
             <button type="button" className="profile-popover__sign-out" autoFocus onClick={onSignOut}>
               <svg viewBox="0 0 18 18" fill="none" stroke="currentColor" strokeWidth={1.35} strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
                 <path d="M7 4H4.5A1.5 1.5 0 0 0 3 5.5v7A1.5 1.5 0 0 0 4.5 14H7m4-2 3-3-3-3m3 3H7" />

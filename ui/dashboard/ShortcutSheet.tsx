@@ -1,16 +1,9 @@
-import { Fragment, useEffect, useRef } from 'react';
+import { Fragment } from 'react';
 import { SHORTCUTS, type ShortcutKey } from './shortcuts';
 import { ModalDialog } from './ModalDialog';
 
-/** The list of keyboard shortcuts over the dashboard; focus returns where it was when it closes. */
+/** The list of keyboard shortcuts over the dashboard. */
 export function ShortcutSheet({ onClose }: { onClose(): void }) {
-  const closeRef = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
-    const close = closeRef.current;
-    const before = close?.ownerDocument.activeElement as HTMLElement | null | undefined;
-    close?.focus();
-    return () => before?.focus();
-  }, []);
   return (
     <ModalDialog className="shortcut-sheet" titleId="shortcut-sheet-title" onClose={onClose}>
       <header className="shortcut-sheet__header">
@@ -18,7 +11,7 @@ export function ShortcutSheet({ onClose }: { onClose(): void }) {
           <span className="shortcut-sheet__caption">Keyboard</span>
           <h2 id="shortcut-sheet-title">Shortcuts</h2>
         </div>
-        <button ref={closeRef} type="button" className="dialog-close" aria-label="Close keyboard shortcuts" onClick={onClose}>
+        <button type="button" className="dialog-close" aria-label="Close keyboard shortcuts" data-autofocus onClick={onClose}>
           ×
         </button>
       </header>

@@ -177,14 +177,26 @@ describe('bot actions', () => {
     store.stop();
   });
 
-  it('a failed start sets the error and reloads nothing', async () => {
+  it('a refused start rejects unchanged for the run toggle, leaves the connection error alone and reloads nothing', async () => {
     const { host, store } = await started();
     const done = store.setRunning(false);
     await flush();
     host.last('set_trading_bot_running').reject('Bot v2 is not running');
-    await done;
-    expect(store.getState().error).toBe('Bot v2 is not running');
+    await expect(done).rejects.toBe('Bot v2 is not running');
+    expect(store.getState().error).toBeNull();
     expect(host.callsOf('get_trading_snapshot')).toHaveLength(1);
+    store.stop();
+  });
+
+  it('a start whose reload fails shows as a connection error', async () => {
+    const { host, store } = await started();
+    const done = store.setRunning(true);
+    await flush();
+    host.last('set_trading_bot_running').resolve(null);
+    await flush();
+    host.last('get_trading_snapshot').reject('Could not reach the trading server');
+    await done;
+    expect(store.getState()).toMatchObject({ snapshot: SNAPSHOT, error: 'Could not reach the trading server' });
     store.stop();
   });
 
@@ -221,6 +233,45 @@ describe('bot actions', () => {
     await expect(saving).rejects.toBe('Max daily loss cannot exceed capital');
     expect(store.getState().editorBotId).toBe('v2');
     expect(store.getState().snapshot).toBe(SNAPSHOT);
+    store.stop();
+  });
+
+  it('a poll asked for before a save and answered after it does not put the old settings back', async () => {
+    const { host, store } = await started();
+    store.editBot('v2');
+    await vi.advanceTimersByTimeAsync(30_000);
+    const slowPoll = host.last('get_trading_snapshot');
+    const saving = store.saveSettings(SETTINGS);
+    await flush();
+    host.last('set_trading_bot_settings').resolve(SETTINGS);
+    await saving;
+    slowPoll.resolve({ ...SNAPSHOT, bots: [bot('m1', { status: 'Paused' }), bot('v2', { status: 'Paused', settings: null })] });
+    await flush();
+    const [m1, v2] = store.getState().snapshot?.bots ?? [];
+    expect(m1?.status).toBe('Paused');
+    expect(v2?.settings).toEqual(SETTINGS);
+
+    // The next poll is asked for after the save, and shows what the service has.
+    await vi.advanceTimersByTimeAsync(30_000);
+    host.last('get_trading_snapshot').resolve({ ...SNAPSHOT, bots: [bot('m1'), bot('v2', { settings: { ...SETTINGS, capital: 3000 } })] });
+    await flush();
+    expect(store.getState().snapshot?.bots?.[1]?.settings?.capital).toBe(3000);
+    store.stop();
+  });
+
+  it('a poll asked for before a start and answered after the reload does not put the old status back', async () => {
+    const { host, store } = await started();
+    await vi.advanceTimersByTimeAsync(30_000);
+    const slowPoll = host.last('get_trading_snapshot');
+    const done = store.setRunning(true);
+    await flush();
+    host.last('set_trading_bot_running').resolve(null);
+    await flush();
+    host.last('get_trading_snapshot').resolve({ ...SNAPSHOT, bots: [bot('m1'), bot('v2', { status: 'Live' })] });
+    await done;
+    slowPoll.resolve(SNAPSHOT);
+    await flush();
+    expect(store.getState().snapshot?.bots?.map((entry) => entry.status)).toEqual(['Live', 'Live']);
     store.stop();
   });
 

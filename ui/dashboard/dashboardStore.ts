@@ -37,6 +37,7 @@ import {
 import type { ShellShortcut } from './shortcuts';
 import { pictureKey, readPicture } from './pictureRules';
 import type { DesktopAlerts } from './desktopAlerts';
+import { keepNewerChanges } from './snapshotFreshness';
 import { appendNotices, newSignalMemory, signalDesktopAlert, switchSignalBot, takeNewSignals, type SignalMemory } from './signalRules';
 import type { SignalAudio } from './signalTone';
 
@@ -45,7 +46,6 @@ export const SIGNAL_INTERVAL_MS = 3_000;
 export const NOTICE_LIFETIME_MS = 9_000;
 export const OUTSIDE_HOST_SNAPSHOT_MESSAGE = 'Live trading data is available in the native Quarrow app.';
 const SNAPSHOT_FAILURE_FALLBACK = 'Could not load trading data';
-const RUNNING_FAILURE_FALLBACK = 'Could not update the bot';
 
 export interface DashboardState extends MenuState {
   selectedBotId: string;
@@ -63,6 +63,12 @@ export interface DashboardState extends MenuState {
   shortcutSheetOpen: boolean;
   /** The user's picture on this device, a PNG data URL. */
   picture: string | null;
+}
+
+/** A snapshot with the number of the request it answers. */
+interface SnapshotAnswer {
+  snapshot: TradingSnapshot;
+  requested: number;
 }
 
 export interface DashboardStoreOptions {
@@ -89,6 +95,10 @@ export class DashboardStore {
   private readonly signalMemory: SignalMemory = newSignalMemory();
   private readonly noticeTimers = new Set<unknown>();
   private stopSnapshotPoll: (() => void) | null = null;
+  /** Snapshot requests sent so far; each answer carries its request's number. */
+  private snapshotRequests = 0;
+  /** Per bot, the snapshot requests sent before its latest successful change. */
+  private readonly botChanges = new Map<string, number>();
   private stopSignalPoll: (() => void) | null = null;
   private alive = false;
 
@@ -133,7 +143,7 @@ export class DashboardStore {
       {
         intervalMs: SNAPSHOT_INTERVAL_MS,
         call: () => this.loadSnapshot(),
-        onAnswer: (answer) => this.takeSnapshotAnswer(answer.ok ? { snapshot: answer.value } : { failure: answer.failure }),
+        onAnswer: (answer) => this.takeSnapshotAnswer(answer.ok ? answer.value : { failure: answer.failure }),
       },
       this.options.timers,
     );
@@ -154,24 +164,21 @@ export class DashboardStore {
   /** One snapshot load outside the poll's rhythm (the loading view's retry, the reload after start/stop). */
   readonly refreshSnapshot = async (): Promise<void> => {
     try {
-      const snapshot = await this.loadSnapshot();
-      this.takeSnapshotAnswer({ snapshot });
+      this.takeSnapshotAnswer(await this.loadSnapshot());
     } catch (failure) {
       this.takeSnapshotAnswer({ failure });
     }
   };
 
-  /** Starts or pauses the selected bot, then reloads the snapshot so that the new status shows. */
+  /**
+   * Starts or pauses the selected bot, then reloads the snapshot so that the new status shows. A refused
+   * request rejects unchanged, for the run toggle to show; only the reload's failure is a connection error.
+   */
   readonly setRunning = async (running: boolean): Promise<void> => {
     const bot = selectedBot(snapshotBots(this.state.snapshot), this.state.selectedBotId);
     if (bot === null || !this.canControl) return;
-    this.update({ error: null });
-    try {
-      await this.options.bridge.invoke('set_trading_bot_running', { botId: bot.id, running });
-    } catch (failure) {
-      if (this.alive) this.update({ error: failureText(failure, RUNNING_FAILURE_FALLBACK) });
-      return;
-    }
+    await this.options.bridge.invoke('set_trading_bot_running', { botId: bot.id, running });
+    this.botChanges.set(bot.id, this.snapshotRequests);
     await this.refreshSnapshot();
   };
 
@@ -181,6 +188,7 @@ export class DashboardStore {
     if (botId === null || botWithId(snapshotBots(this.state.snapshot), botId) === null || !this.canControl) return;
     const saved = await this.options.bridge.invoke('set_trading_bot_settings', { botId, ...settings });
     if (!this.alive) return;
+    this.botChanges.set(botId, this.snapshotRequests);
     // Only this bot's settings change, in whatever snapshot is held by now.
     const held = this.state.snapshot;
     const bots = snapshotBots(held).map((bot) => (bot.id === botId ? { ...bot, settings: saved } : bot));
@@ -293,17 +301,24 @@ export class DashboardStore {
     if (notices.length !== this.state.notices.length) this.update({ notices });
   };
 
-  private loadSnapshot(): Promise<TradingSnapshot> {
-    if (!this.options.bridge.isInsideHost) return Promise.reject(new Error(OUTSIDE_HOST_SNAPSHOT_MESSAGE));
-    return this.options.bridge.invoke('get_trading_snapshot');
+  private async loadSnapshot(): Promise<SnapshotAnswer> {
+    if (!this.options.bridge.isInsideHost) throw new Error(OUTSIDE_HOST_SNAPSHOT_MESSAGE);
+    this.snapshotRequests += 1;
+    const requested = this.snapshotRequests;
+    return { snapshot: await this.options.bridge.invoke('get_trading_snapshot'), requested };
   }
 
-  /** The last answer to arrive wins; a failure keeps the held snapshot. */
-  private takeSnapshotAnswer(answer: { snapshot: TradingSnapshot } | { failure: unknown }): void {
+  /**
+   * The last answer to arrive wins, except for bots changed since its request was sent; a failure keeps
+   * the held snapshot.
+   */
+  private takeSnapshotAnswer(answer: SnapshotAnswer | { failure: unknown }): void {
     if (!this.alive) return;
     if ('snapshot' in answer) {
+      const held = this.state.snapshot;
+      const fresh = keepNewerChanges(held, answer.snapshot, answer.requested, this.botChanges);
       // Unchanged bots and trades keep their objects, so that their views skip the refresh.
-      const snapshot = shareUnchanged(this.state.snapshot, answer.snapshot);
+      const snapshot = shareUnchanged(held, fresh);
       if (snapshot !== this.state.snapshot || this.state.error !== null) this.update({ snapshot, error: null });
     } else {
       this.update({ error: failureText(answer.failure, SNAPSHOT_FAILURE_FALLBACK) });

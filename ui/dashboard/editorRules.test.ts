@@ -4,6 +4,7 @@ import {
   DAILY_LIMIT_MESSAGE,
   initialFields,
   LOSS_OVER_CAPITAL_MESSAGE,
+  parseMoney,
   riskSummary,
   saveFailureText,
   validateFields,
@@ -44,6 +45,41 @@ describe('the editor checks', () => {
       ok: true,
       settings: { capital: 2500.5, maxDailyLoss: 250, maxDailyWin: null, riskMultiplier: 1.3 },
     });
+  });
+});
+
+describe('the text of a money field', () => {
+  it.each<[string, number | null]>([
+    ['', null],
+    ['  ', null],
+    ['5000', 5000],
+    [' 2500.5 ', 2500.5],
+    ['.5', 0.5],
+    ['5,000', 5000],
+    ['1,234,567.89', 1234567.89],
+    ['5 000', 5000],
+    ['5\u00a0000', 5000],
+    ['10 000 000', 10_000_000],
+    ['-5,000', -5000],
+  ])('%j reads %s', (text, value) => {
+    expect(parseMoney(text)).toBe(value);
+  });
+
+  // Typed by mistake: none of these may read as blank, which would mean "no limit".
+  it.each(['1e', '1e3', '2-5', '5,00', '50,00,000', '5,000 000', '5.000,50', '12k', '$5,000', ',500', '5,', 'Infinity', '0x10'])(
+    '%j is no number',
+    (text) => {
+      expect(parseMoney(text)).toBeNaN();
+    },
+  );
+
+  it.each<[string, Partial<EditorFields>, string | null]>([
+    ['a grouped daily loss', { capital: '25,000', maxDailyLoss: '5,000' }, null],
+    ['a mistyped daily loss', { maxDailyLoss: '2-5' }, DAILY_LIMIT_MESSAGE],
+    ['a mistyped capital', { capital: '1e' }, CAPITAL_MESSAGE],
+  ])('%s', (_case, fields, message) => {
+    const result = validateFields({ ...BLANK, ...fields });
+    expect(result.ok ? null : result.message).toBe(message);
   });
 });
 

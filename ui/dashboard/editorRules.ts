@@ -27,10 +27,22 @@ export function initialFields(settings: BotSettings | null | undefined): EditorF
   };
 }
 
-/** Blank gives null; any other text its numeric value, which is not finite for text that is no number. */
+// Digits with an optional sign and decimals; the whole part either plain or grouped by threes with
+// commas or with spaces (United States grouping, or spaces as many people type it).
+const PLAIN = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)$/;
+const GROUPED = /^[+-]?\d{1,3}(?:(?:,\d{3})+|(?: \d{3})+)(?:\.\d*)?$/;
+const SPACES = /[\s\u00a0\u202f]/g;
+
+/**
+ * The field's text as a number: blank gives null; `5000`, `5,000`, `5 000` and `5,000.50` give their
+ * value; any other text gives NaN, which the checks refuse.
+ */
 export function parseMoney(text: string): number | null {
-  const trimmed = text.trim();
-  return trimmed === '' ? null : Number(trimmed);
+  const trimmed = text.trim().replace(SPACES, ' ');
+  if (trimmed === '') return null;
+  if (PLAIN.test(trimmed)) return Number(trimmed);
+  if (GROUPED.test(trimmed)) return Number(trimmed.replace(/[, ]/g, ''));
+  return Number.NaN;
 }
 
 function outside(value: number | null, min: number, max: number): boolean {

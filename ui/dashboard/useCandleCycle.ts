@@ -37,8 +37,16 @@ export function useCandleCycle(
   }));
   const { botId, symbol, timeframe, focusTime } = query;
 
-  useEffect(() => {
+  // A new cycle resets the data in the render that asks for it, so that no render hands the new
+  // symbol or timeframe the previous cycle's bars.
+  const cycle = JSON.stringify([botId, symbol, timeframe, focusTime]);
+  const [shownCycle, setShownCycle] = useState(cycle);
+  if (shownCycle !== cycle) {
+    setShownCycle(cycle);
     setState((previous) => ({ ...previous, candles: startCandles, trades: [], loading: true, failed: false }));
+  }
+
+  useEffect(() => {
     return startCandleCycle(bridge, timers, { botId, symbol, timeframe, focusTime }, (answer) => {
       setState((previous) => {
         if (!answer.ok) return { ...previous, loading: false, failed: true };

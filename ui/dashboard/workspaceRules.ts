@@ -50,6 +50,9 @@ export interface ToggleLook {
   running: boolean;
 }
 
+/** The run toggle's sentence for a refusal without text of its own. */
+export const RUN_FAILURE_FALLBACK = 'Could not update the bot';
+
 /** The run toggle: pause a live bot, resume any other; "View only" for a viewer. */
 export function toggleLook(status: string, canControl: boolean, busy: boolean): ToggleLook {
   const live = status === 'Live';

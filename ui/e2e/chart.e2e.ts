@@ -332,6 +332,15 @@ describe('overlays and look', () => {
     await expect(page.getByRole('img', { name: 'CL=F 1m interactive candlestick chart' }).count()).resolves.toBe(1);
   });
 
+  it('turns the loading spinner, and keeps it still under reduced motion', async () => {
+    const page = await fixture.open();
+    const turning = () => page.locator('.chart-loading-overlay__spinner').evaluate((spinner) => spinner.getAnimations().filter((animation) => animation.playState === 'running').length);
+    await page.evaluate(() => window.chartFixture.show({ candles: [], loading: true }));
+    await expect(turning()).resolves.toBe(1);
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    await expect(turning()).resolves.toBe(0);
+  });
+
   it('a day of one-minute bars with positions (screenshot)', async () => {
     const page = await fixture.open({ width: 1200, height: 600 });
     await page.evaluate(() => window.chartFixture.showMarketDay({ bars: 1440, positions: 60 }));

@@ -177,6 +177,29 @@ describe('the workspace', () => {
     await expect(page.locator('.runtime-dot').getAttribute('class')).resolves.toBe('runtime-dot status-live');
   });
 
+  it('shows a refused resume under the run toggle, inside the window, without the connection notice', async () => {
+    const refusal = 'Bot v2 cannot resume while its daily loss limit is reached';
+    const { page } = await openDashboard(built, { script: service({ runningFailure: refusal }), context: { ...LARGE, reducedMotion: 'reduce' } });
+    await page.locator('.bot-workspace').waitFor();
+    await page.getByRole('button', { name: 'Resume bot' }).click();
+    const note = page.locator('.bot-toggle-error');
+    await note.waitFor();
+    await expect(note.locator('span').textContent()).resolves.toBe(refusal);
+    await expect(page.getByRole('button', { name: 'Resume bot' }).isEnabled()).resolves.toBe(true);
+    await expect(page.locator('.connection-warning').count()).resolves.toBe(0);
+    const toggleBox = (await page.locator('.bot-toggle').boundingBox())!;
+    const noteBox = (await note.boundingBox())!;
+    expect(noteBox.y).toBeGreaterThan(toggleBox.y + toggleBox.height);
+    expect(noteBox.x + noteBox.width).toBeCloseTo(toggleBox.x + toggleBox.width, 0);
+    expect(noteBox.x).toBeGreaterThan(0);
+    await saveScreenshot(page, 'dashboard-1440-toggle-refused');
+
+    // The next try clears it, and its success shows the new status.
+    await page.getByRole('button', { name: 'Resume bot' }).click();
+    await page.getByRole('button', { name: 'Pause bot' }).waitFor();
+    await expect(note.count()).resolves.toBe(0);
+  });
+
   it('"View all trades" lists every trade newest first and frames a picked one', async () => {
     const { page } = await openDashboard(built);
     await page.locator('.bot-workspace').waitFor();
@@ -307,6 +330,62 @@ describe('the rail and menus', () => {
     await expect(focused()).resolves.toBe('profile-avatar');
   });
 
+  it('keeps the action menu of the lowest bot inside the smallest window', async () => {
+    const snapshot = twoBotSnapshot();
+    const model = snapshot.bots[1]!;
+    const bots = Array.from({ length: 14 }, (_, index) => ({ ...model, id: `b${index}`, name: `Bot ${index + 1}` }));
+    const { page } = await openDashboard(built, { script: service({ snapshot: { ...snapshot, bots } }), context: { ...SMALLEST, reducedMotion: 'reduce' } });
+    await page.locator('.bot-workspace').waitFor();
+    await page.locator('.bot-identity').click();
+    const picker = page.locator('.bot-picker');
+    await picker.evaluate((list) => list.scrollTo({ top: list.scrollHeight }));
+    await page.locator('.bot-picker__row', { hasText: 'Bot 14' }).click();
+    const menu = page.locator('.bot-action-menu');
+    await menu.waitFor();
+    await page.waitForTimeout(300);
+    const box = (await menu.boundingBox())!;
+    const row = (await page.locator('.bot-picker__row', { hasText: 'Bot 14' }).boundingBox())!;
+    expect(box.y + box.height).toBeLessThanOrEqual(SMALLEST.viewport.height - 8 + 0.5);
+    expect(box.y).toBeLessThan(row.y + row.height);
+    await saveScreenshot(page, 'dashboard-920-action-menu-low');
+    // A row with room below keeps its menu level with it.
+    await picker.evaluate((list) => list.scrollTo({ top: 0 }));
+    await page.locator('.bot-picker__row', { hasText: 'Bot 1' }).first().click();
+    await page.waitForTimeout(300);
+    const first = (await page.locator('.bot-picker__row').first().boundingBox())!;
+    const level = (await menu.boundingBox())!.y - first.y;
+    expect(Math.abs(level)).toBeLessThanOrEqual(1);
+  });
+
+  it('cuts a long name and e-mail in the profile menu with an ellipsis', async () => {
+    const user = { ...TRADER, displayName: 'Maximiliana Wolfeschlegelsteinhausen Bergerdorff', email: 'maximiliana.wolfeschlegelsteinhausen@bergerdorff-example.com' };
+    const { page } = await openDashboard(built, { user, context: { ...LARGE, reducedMotion: 'reduce' } });
+    await page.locator('.bot-workspace').waitFor();
+    await page.getByRole('button', { name: 'Open profile menu' }).click();
+    const popover = page.locator('.profile-popover');
+    await popover.waitFor();
+    await page.waitForTimeout(300);
+    const cut = await popover.evaluate((element) =>
+      ['.profile-popover__name', '.profile-popover__email'].map((selector) => {
+        const text = element.querySelector<HTMLElement>(selector)!;
+        const style = getComputedStyle(text);
+        return {
+          oneLine: text.offsetHeight < 1.8 * parseFloat(style.fontSize),
+          cut: text.scrollWidth > text.clientWidth,
+          ellipsis: style.textOverflow === 'ellipsis',
+          inside: text.getBoundingClientRect().right <= element.getBoundingClientRect().right,
+          title: text.title,
+        };
+      }),
+    );
+    expect(cut).toEqual([
+      { oneLine: true, cut: true, ellipsis: true, inside: true, title: user.displayName },
+      { oneLine: true, cut: true, ellipsis: true, inside: true, title: user.email },
+    ]);
+    await expect(popover.evaluate((element) => element.getBoundingClientRect().width)).resolves.toBe(190);
+    await saveScreenshot(page, 'dashboard-1440-profile-long');
+  });
+
   it('saves settings from the editor: local checks send nothing, a refusal stays in the editor, a success closes it', async () => {
     const { page } = await openDashboard(built, { script: service({ settingsFailure: 'Max daily loss cannot exceed capital' }) });
     await page.locator('.bot-workspace').waitFor();
@@ -341,6 +420,33 @@ describe('the rail and menus', () => {
     await page.locator('.bot-picker__row', { hasText: 'Momentum v2' }).click();
     await page.getByRole('menuitem', { name: /Edit bot/ }).click();
     await expect(page.getByRole('dialog').getByLabel('Capital').inputValue()).resolves.toBe('2000');
+  });
+
+  it('reads the money fields as typed: a mistyped limit is refused, grouped thousands are sent as the number', async () => {
+    const { page } = await openDashboard(built);
+    await page.locator('.bot-workspace').waitFor();
+    await page.locator('.bot-identity').click();
+    await page.locator('.bot-picker__row', { hasText: 'Momentum v2' }).click();
+    await page.getByRole('menuitem', { name: /Edit bot/ }).click();
+    const editor = page.getByRole('dialog', { name: 'Momentum v2' });
+    const loss = editor.getByLabel('Max loss / day');
+    for (const typed of ['1e', '2-5', '5.000,50']) {
+      await loss.fill('');
+      await loss.pressSequentially(typed);
+      await editor.getByRole('button', { name: 'Save changes' }).click();
+      await expect(editor.locator('.bot-editor-error').textContent()).resolves.toBe('Daily limits must be blank or between $1 and $1,000,000.');
+      await expect(loss.inputValue()).resolves.toBe(typed);
+    }
+    await expect(callsOf(page, 'set_trading_bot_settings')).resolves.toEqual([]);
+
+    await loss.fill('');
+    await loss.pressSequentially('5,000');
+    await editor.getByLabel('Max win / day').pressSequentially('1 250.50');
+    await loss.press('Enter');
+    await editor.waitFor({ state: 'detached' });
+    await expect(callsOf(page, 'set_trading_bot_settings').then((calls) => calls.map((call) => call.args))).resolves.toEqual([
+      { botId: 'v2', capital: 25000, maxDailyLoss: 5000, maxDailyWin: 1250.5, riskMultiplier: 1 },
+    ]);
   });
 
   it('a viewer sees "View only" and a disabled "Edit bot", switches alerts, and sends nothing', async () => {

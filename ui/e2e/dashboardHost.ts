@@ -11,6 +11,8 @@ export interface TradingScript {
   signals: Array<Record<string, unknown>>;
   /** Failure text of the next settings save, used once. */
   settingsFailure: string | null;
+  /** Failure text of the next start or stop, used once. */
+  runningFailure?: string | null;
 }
 
 /**
@@ -37,6 +39,11 @@ function installTradingHost(script: TradingScript): void {
         return answer({ candles: state.candles[args?.symbol as string] ?? [], trades: state.chartTrades, sourceInterval: '1m' });
       case 'set_trading_bot_running': {
         record.calls.push({ operation, args: args ?? null });
+        const refusal = state.runningFailure;
+        if (typeof refusal === 'string') {
+          state.runningFailure = null;
+          return Promise.reject(refusal);
+        }
         const bot = botOf(args?.botId);
         if (bot !== undefined) bot.status = args?.running === true ? 'Live' : 'Paused';
         return answer(null);

@@ -172,6 +172,48 @@ describe('keyboard control', () => {
     await sheet.waitFor({ state: 'detached' });
   });
 
+  it('the bot editor and the trade list hold the focus: in at opening, Tab kept inside, Esc from anywhere, focus back to the opener', async () => {
+    const page = await openWorkspace();
+    const focusedInside = (name: string) =>
+      page.evaluate((dialogName) => {
+        const dialog = [...document.querySelectorAll('[role=dialog]')].find((element) => element.getAttribute('aria-labelledby') !== null && document.getElementById(element.getAttribute('aria-labelledby')!)?.textContent === dialogName);
+        return dialog !== undefined && dialog.contains(document.activeElement) && document.activeElement !== dialog;
+      }, name);
+
+    await page.locator('.bot-identity').focus();
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    await page.getByRole('menuitem', { name: /Edit bot/ }).focus();
+    await page.keyboard.press('Enter');
+    const editor = page.getByRole('dialog', { name: 'Momentum v2' });
+    await editor.waitFor();
+    await expect(page.evaluate(() => (document.activeElement as HTMLInputElement).value)).resolves.toBe('25000');
+    for (const key of [...Array<string>(12).fill('Tab'), ...Array<string>(12).fill('Shift+Tab')]) {
+      await page.keyboard.press(key);
+      await expect(focusedInside('Momentum v2')).resolves.toBe(true);
+    }
+    // A press on the dialog's text takes the focus off every control; Esc still closes it.
+    await editor.locator('.bot-editor__note').first().click();
+    await expect(focusedInside('Momentum v2')).resolves.toBe(false);
+    await page.keyboard.press('Escape');
+    await editor.waitFor({ state: 'detached' });
+    await expect(page.evaluate(() => document.activeElement?.className)).resolves.toBe('bot-identity');
+
+    const viewAll = page.getByRole('button', { name: /View all trades/ });
+    await viewAll.focus();
+    await page.keyboard.press('Enter');
+    const trades = page.getByRole('dialog', { name: 'All trades' });
+    await trades.waitFor();
+    await expect(page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).resolves.toBe('Close trade list');
+    for (let press = 0; press < 8; press += 1) {
+      await page.keyboard.press('Shift+Tab');
+      await expect(focusedInside('All trades')).resolves.toBe(true);
+    }
+    await page.keyboard.press('Escape');
+    await trades.waitFor({ state: 'detached' });
+    await expect(page.evaluate(() => document.activeElement?.className)).resolves.toBe('trades-panel__all');
+  });
+
   it('leaves keys typed into a field or pressed in a dialog to them', async () => {
     const page = await openWorkspace();
     await page.getByRole('button', { name: /View all trades/ }).click();
