@@ -50,6 +50,13 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
+// A program's contents as a failure shows them: a release by its length and its self-check answer.
+std::string shown(const std::string& contents) {
+  constexpr std::size_t kShort = 200;
+  if (contents.size() <= kShort) return contents;
+  return std::to_string(contents.size()) + " bytes ending in " + contents.substr(contents.size() - 40);
+}
+
 // A release: an executable for this machine that answers its self-check with `self_check`
 // ("<exit status>:<text printed>", or "hang"), after `padding`.
 std::string release_program(const std::string& self_check, const std::string& padding = "") {
@@ -273,10 +280,10 @@ TEST_F(UpdaterTest, DownloadReportsProgressWithAndWithoutALengthThenInstallRepla
     EXPECT_EQ(log.entries(),
               (std::vector<std::string>{announced ? "started:" + std::to_string(package.size()) : "started:none",
                                         "chunks:" + std::to_string(package.size()), "finished"}));
-    EXPECT_EQ(read_file(executable_), kOldProgram) << "downloading installs nothing";
+    EXPECT_EQ(shown(read_file(executable_)), shown(kOldProgram)) << "downloading installs nothing";
 
     ASSERT_TRUE(updater.install("0.2.9"));
-    EXPECT_EQ(read_file(executable_), package);
+    EXPECT_EQ(shown(read_file(executable_)), shown(package));
     EXPECT_EQ(fs::status(executable_).permissions() & fs::perms::all, fs::perms(0755));
     EXPECT_EQ(folder_entries(folder_.path()), std::vector<std::string>{"quarrow"});
     EXPECT_FALSE(updater.install("0.2.9")) << "a package installs once";
@@ -331,7 +338,7 @@ TEST_F(UpdaterTest, RefusesPackagesWhoseSignatureNamesAnotherVersionOrPlatform) 
     ProgressLog log;
     EXPECT_TRUE(check_and_download(updater, log).starts_with("The update package was refused: the sign"));
     EXPECT_FALSE(updater.install("0.2.9"));
-    EXPECT_EQ(read_file(executable_), kOldProgram);
+    EXPECT_EQ(shown(read_file(executable_)), shown(kOldProgram));
   }
 }
 
@@ -353,7 +360,7 @@ TEST_F(UpdaterTest, RefusesAChangedPackageAndOneSignedByAnotherKey) {
                                .executable = executable_});
   EXPECT_NE(check_and_download(other_key, log), "");
   EXPECT_FALSE(other_key.install("0.2.9"));
-  EXPECT_EQ(read_file(executable_), kOldProgram);
+  EXPECT_EQ(shown(read_file(executable_)), shown(kOldProgram));
 }
 
 TEST_F(UpdaterTest, CapsTheDownloadWhetherTheLengthIsAnnouncedOrNot) {
@@ -379,7 +386,7 @@ TEST_F(UpdaterTest, CapsTheDownloadWhetherTheLengthIsAnnouncedOrNot) {
   Updater endless = make_updater();
   ProgressLog log;
   EXPECT_EQ(check_and_download(endless, log), "Could not download the update: the package is larger than 1048576 bytes");
-  EXPECT_EQ(read_file(executable_), kOldProgram);
+  EXPECT_EQ(shown(read_file(executable_)), shown(kOldProgram));
 }
 
 TEST_F(UpdaterTest, DownloadsOnlyTheReleaseTheLastCheckFound) {
@@ -422,7 +429,7 @@ TEST_F(UpdaterTest, RefusesPackagesThatAreNotExecutablesForThisMachine) {
     const std::string refusal = check_and_download(updater, log);
     EXPECT_TRUE(refusal.starts_with("The update package was refused: the package is not ")) << refusal;
     EXPECT_FALSE(updater.install("0.2.9"));
-    EXPECT_EQ(read_file(executable_), kOldProgram);
+    EXPECT_EQ(shown(read_file(executable_)), shown(kOldProgram));
   }
 }
 
@@ -448,7 +455,7 @@ TEST_F(UpdaterTest, InstallsOnlyANewProgramThatPassesItsSelfCheck) {
     auto installed = updater.install("0.2.9");
     EXPECT_EQ(installed ? "" : installed.error(),
               refusal.empty() ? "" : "The update could not be installed: the new program failed its self-check: " + refusal);
-    EXPECT_EQ(read_file(executable_), refusal.empty() ? package : kOldProgram);
+    EXPECT_EQ(shown(read_file(executable_)), shown(refusal.empty() ? package : kOldProgram));
     EXPECT_EQ(folder_entries(folder_.path()), std::vector<std::string>{"quarrow"});
   }
 }
@@ -480,7 +487,7 @@ TEST_F(UpdaterTest, NeverReplacesAProgramThatChangedSinceThisOneStarted) {
     change();
     auto installed = updater.install("0.2.9");
     EXPECT_EQ(installed ? "" : installed.error(), changed);
-    EXPECT_EQ(read_file(executable_), newer);
+    EXPECT_EQ(shown(read_file(executable_)), shown(newer));
   }
 }
 
@@ -497,7 +504,7 @@ TEST_F(UpdaterTest, WaitsForNoOtherInstallationInTheSameFolder) {
   EXPECT_EQ(installed ? "" : installed.error(),
             "The update could not be installed: another copy of Quarrow is installing an update in " +
                 folder_.path().string());
-  EXPECT_EQ(read_file(executable_), kOldProgram);
+  EXPECT_EQ(shown(read_file(executable_)), shown(kOldProgram));
 }
 
 TEST_F(UpdaterTest, InstallingTidiesStaleFilesAndDropsSpecialPermissions) {
@@ -512,7 +519,7 @@ TEST_F(UpdaterTest, InstallingTidiesStaleFilesAndDropsSpecialPermissions) {
   ProgressLog log;
   ASSERT_EQ(check_and_download(updater, log), "");
   ASSERT_TRUE(updater.install("0.2.9"));
-  EXPECT_EQ(read_file(executable_), package);
+  EXPECT_EQ(shown(read_file(executable_)), shown(package));
   EXPECT_EQ(fs::status(executable_).permissions(), fs::perms(0755)) << "no set-user-ID or set-group-ID bit";
   auto entries = folder_entries(folder_.path());
   std::sort(entries.begin(), entries.end());
@@ -527,7 +534,7 @@ TEST_F(UpdaterTest, InstallsNothingWithoutTheIdentityOfTheFileItStartedFrom) {
   auto installed = updater.install("0.2.9");
   EXPECT_EQ(installed ? "" : installed.error(),
             "The update could not be installed: the program's file could not be read when Quarrow started");
-  EXPECT_EQ(read_file(executable_), kOldProgram);
+  EXPECT_EQ(shown(read_file(executable_)), shown(kOldProgram));
 }
 
 TEST_F(UpdaterTest, ChecksOnlyAnHttpsFeed) {
@@ -564,7 +571,7 @@ TEST_F(UpdaterTest, ADownloadBelowTheSpeedFloorFails) {
   ProgressLog log;
   EXPECT_EQ(check_and_download(updater, log),
             "Could not download the update: the download was slower than 1024 bytes a second over 500 ms");
-  EXPECT_EQ(read_file(executable_), kOldProgram);
+  EXPECT_EQ(shown(read_file(executable_)), shown(kOldProgram));
 }
 
 TEST_F(UpdaterTest, CancellingStopsTheDownloadOrTheInstallationOfWhatItFetched) {
@@ -597,13 +604,13 @@ TEST_F(UpdaterTest, CancellingStopsTheDownloadOrTheInstallationOfWhatItFetched) 
   updater.cancel();
   auto installed = updater.install("0.2.9");
   EXPECT_EQ(installed ? "" : installed.error(), "The update could not be installed: the update was cancelled");
-  EXPECT_EQ(read_file(executable_), kOldProgram);
+  EXPECT_EQ(shown(read_file(executable_)), shown(kOldProgram));
 
   // A cancel with nothing under way stops nothing that comes later.
   updater.cancel();
   ASSERT_EQ(check_and_download(updater, log), "");
   ASSERT_TRUE(updater.install("0.2.9"));
-  EXPECT_EQ(read_file(executable_), package);
+  EXPECT_EQ(shown(read_file(executable_)), shown(package));
 }
 
 class RecordingEvents : public HostEvents {
@@ -656,7 +663,7 @@ TEST_F(UpdaterTest, OperationsAnswerThePageAndReportProgressAsEvents) {
                                   R"(updater:progress {"kind":"chunk","chunkLength":)" + length + "}",
                                   R"(updater:progress {"kind":"finished"})",
                               }));
-  EXPECT_EQ(read_file(executable_), package);
+  EXPECT_EQ(shown(read_file(executable_)), shown(package));
 
   const CommandOutcome refused = call("updater:install", {{"version", "0.2.9"}});
   EXPECT_FALSE(refused.ok);
