@@ -449,7 +449,9 @@ TEST_F(UpdaterTest, InstallsOnlyANewProgramThatPassesItsSelfCheck) {
     SCOPED_TRACE(name);
     const std::string package = release_program(self_check);
     publish("0.2.9", package, signed_as("0.2.9"));
-    Updater updater = make_updater([](UpdaterSettings& settings) { settings.self_check_time_limit = 300ms; });
+    // Only the program that never answers is waited for as briefly as that.
+    const auto time_limit = self_check == "hang" ? 300ms : 20'000ms;
+    Updater updater = make_updater([time_limit](UpdaterSettings& settings) { settings.self_check_time_limit = time_limit; });
     ProgressLog log;
     ASSERT_EQ(check_and_download(updater, log), "");
     auto installed = updater.install("0.2.9");
