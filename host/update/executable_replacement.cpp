@@ -56,7 +56,9 @@ Result<void> write_new_file(FileDescriptor& file, std::string_view contents, mod
   return {};
 }
 
-std::string staging_prefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".update-"; }
+std::string staging_prefix(const std::filesystem::path& target) {
+  return "." + target.filename().string() + ".update-";
+}
 
 // A new file beside `target`, for writing the replacement; the name is in `staging`.
 FileDescriptor create_staging_file(const std::filesystem::path& target, std::string& staging) {

@@ -365,7 +365,8 @@ TEST_F(UpdaterTest, RefusesAChangedPackageAndOneSignedByAnotherKey) {
 
 TEST_F(UpdaterTest, CapsTheDownloadWhetherTheLengthIsAnnouncedOrNot) {
   const std::string package = release_program(answering("0.2.9"));
-  const std::string over_cap = "Could not download the update: the package is larger than " + std::to_string(package.size() - 1) + " bytes";
+  const std::string over_cap =
+      "Could not download the update: the package is larger than " + std::to_string(package.size() - 1) + " bytes";
   publish("0.2.9", package, signed_as("0.2.9"));
   ProgressLog at_cap;
   Updater exact = make_updater([&](UpdaterSettings& settings) { settings.max_package_bytes = package.size(); });
@@ -451,7 +452,8 @@ TEST_F(UpdaterTest, InstallsOnlyANewProgramThatPassesItsSelfCheck) {
     publish("0.2.9", package, signed_as("0.2.9"));
     // Only the program that never answers is waited for as briefly as that.
     const auto time_limit = self_check == "hang" ? 300ms : 20'000ms;
-    Updater updater = make_updater([time_limit](UpdaterSettings& settings) { settings.self_check_time_limit = time_limit; });
+    Updater updater =
+        make_updater([time_limit](UpdaterSettings& settings) { settings.self_check_time_limit = time_limit; });
     ProgressLog log;
     ASSERT_EQ(check_and_download(updater, log), "");
     auto installed = updater.install("0.2.9");
@@ -580,10 +582,11 @@ TEST_F(UpdaterTest, CancellingStopsTheDownloadOrTheInstallationOfWhatItFetched) 
   const std::string package = release_program(answering("0.2.9"));
   // The package's first bytes, then nothing until the test ends.
   server_.routes().Get("/stalled", [this, package](const httplib::Request&, httplib::Response& response) {
-    response.set_chunked_content_provider("application/octet-stream", [this, package](std::size_t offset, httplib::DataSink& sink) {
-      if (offset > 0) gate_.wait();
-      return sink.write(package.data(), 1000);
-    });
+    response.set_chunked_content_provider("application/octet-stream",
+                                          [this, package](std::size_t offset, httplib::DataSink& sink) {
+                                            if (offset > 0) gate_.wait();
+                                            return sink.write(package.data(), 1000);
+                                          });
   });
   publish("0.2.9", package, signed_as("0.2.9"), "/stalled");
   Updater updater = make_updater([](UpdaterSettings& settings) { settings.download_time_limit = 20s; });
