@@ -7,7 +7,7 @@
 //       FOLDER/updater.pub and FOLDER/updater.pub.base64 (the QUARROW_UPDATER_PUBKEY value)
 //   node tools/release.mjs sign SECRET_KEY PACKAGE VERSION URL [NOTES]
 //       signs PACKAGE (the executable) into PACKAGE.minisig with the trusted comment
-//       "version:VERSION file:NAME" and prints the feed document that offers it at URL
+//       "version:VERSION platform:linux-x86_64 file:NAME" and prints the feed document that offers it at URL
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
@@ -37,7 +37,7 @@ function keygen(folder, unprotected) {
 function sign(secretKey, packagePath, version, url, notes = '') {
   if (!/^\d{1,9}(\.\d{1,9})*$/.test(version)) fail(`${version} is not a version of dotted numbers`);
   if (!url.startsWith('https://')) fail('the package URL must be an https URL');
-  minisign(['-S', '-s', secretKey, '-m', packagePath, '-t', `version:${version} file:${basename(packagePath)}`]);
+  minisign(['-S', '-s', secretKey, '-m', packagePath, '-t', `version:${version} platform:${platform} file:${basename(packagePath)}`]);
   const signature = readFileSync(`${packagePath}.minisig`).toString('base64');
   const feed = {
     version,

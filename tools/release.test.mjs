@@ -30,7 +30,7 @@ try {
   const entry = feed.platforms['linux-x86_64'];
   assert.equal(entry.url, 'https://example.test/quarrow');
   const signature = Buffer.from(entry.signature, 'base64').toString('utf8');
-  assert.equal(signature.split('\n')[2], 'trusted comment: version:0.2.9 file:quarrow');
+  assert.equal(signature.split('\n')[2], 'trusted comment: version:0.2.9 platform:linux-x86_64 file:quarrow');
 
   const signatureFile = join(folder, 'from-feed.minisig');
   writeFileSync(signatureFile, signature);

@@ -25,7 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxRedirects = 10;
 constexpr std::size_t kMaxIdleHandles = 8;
-constexpr long kStalledDownloadSeconds = 30;
 const std::string kUserAgent = "Quarrow/" + std::string(kVersion);
 
 using ShareLocks = std::array<std::mutex, CURL_LOCK_DATA_LAST>;
@@ -160,6 +159,10 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
     received.body.append(data, size * count);
   }
   return size * count;
+}
+
+int ask_keep_going(void* sink, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<BodySink*>(sink)->keep_going() ? 0 : 1;
 }
 
 // Applies options to a fresh or reset handle, remembering the first that libcurl refuses.
@@ -399,10 +402,10 @@ Result<Answer, TransportFailure> HttpClient::Transfers::transfer(const Hop& hop)
   set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_CONNECTTIMEOUT_MS, std::min(options.connect_timeout_ms, remaining_ms));
   set(CURLOPT_TIMEOUT_MS, remaining_ms);
-  if (hop.body_sink != nullptr) {
-    // A streamed download may run long; one that stalls fails long before its time limit.
-    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(CURLOPT_LOW_SPEED_TIME, kStalledDownloadSeconds);
+  if (hop.body_sink != nullptr && hop.body_sink->keep_going) {
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, ask_keep_going);
+    set(CURLOPT_XFERINFODATA, hop.body_sink);
   }
   set(CURLOPT_USERAGENT, kUserAgent.c_str());
   set(CURLOPT_HTTPHEADER, headers.get());

@@ -19,6 +19,9 @@ struct BodySink {
   std::function<void(std::optional<std::uint64_t> length)> start;
   // Each piece as it arrives; false stops the transfer, which then ends with an incomplete body.
   std::function<bool(std::string_view piece)> piece;
+  // When set, asked from the start of the request on, at least once a second however slowly the
+  // answer comes; false stops the transfer as `piece` does (before the status line: a failure).
+  std::function<bool()> keep_going{};
 };
 
 struct HttpRequest {

@@ -1,3 +1,9 @@
-#include "app/start.h"
+#include <string_view>
 
-int main() { return quarrow::run_app(); }
+#include "app/start.h"
+#include "update/process_control.h"
+
+int main(int argc, char** argv) {
+  if (argc == 2 && argv[1] == quarrow::kSelfCheckOption) return quarrow::answer_self_check();
+  return quarrow::run_app();
+}

@@ -33,15 +33,35 @@ int fail(std::string_view message) {
   return kStartFailureExitStatus;
 }
 
-}  // namespace
-
-int run_app() {
+Result<Url> checked_base_url() {
   auto base_url = validate_api_base_url(kBuildApiUrl);
   if (!base_url) {
-    return fail("QUARROW_API_URL must be a valid secure API endpoint: \"" + std::string(base_url.error()) + "\"");
+    return failed("QUARROW_API_URL must be a valid secure API endpoint: \"" + std::string(base_url.error()) + "\"");
   }
+  return std::move(*base_url);
+}
+
+Result<std::unique_ptr<HttpClient>> make_client() {
   auto client = HttpClient::create({.extra_root_pem = std::string(kBuildExtraRootCaPem)});
-  if (!client) return fail("could not initialize the Quarrow API client: " + client.error());
+  if (!client) return failed("could not initialize the Quarrow API client: " + client.error());
+  return std::move(*client);
+}
+
+}  // namespace
+
+int answer_self_check() {
+  auto base_url = checked_base_url();
+  if (!base_url) return fail(base_url.error());
+  if (auto client = make_client(); !client) return fail(client.error());
+  std::cout << kSelfCheckAnswer << kVersion << std::endl;
+  return 0;
+}
+
+int run_app() {
+  auto base_url = checked_base_url();
+  if (!base_url) return fail(base_url.error());
+  auto client = make_client();
+  if (!client) return fail(client.error());
 
   EventQueue events;
   AppState state(std::move(*base_url), std::move(*client), std::make_unique<SecretServiceVault>());
@@ -49,12 +69,13 @@ int run_app() {
     events.emit(contract::kSessionEndedEvent, {{"message", message}});
   };
   // Without a known path an installation and a restart fail; the program itself runs on.
-  auto executable = running_executable();
-  const std::filesystem::path program = executable ? std::move(*executable) : std::filesystem::path();
+  InstalledProgram installed = find_installed_program();
+  const std::filesystem::path program = installed.path;
   Updater updater(*state.http_client, {.feed_url = std::string(kBuildUpdateFeedUrl),
                                        .public_key = std::string(kBuildUpdaterPublicKey),
                                        .running_version = std::string(kVersion),
-                                       .executable = program});
+                                       .executable = program,
+                                       .started_from = installed.identity});
   CommandTable commands = build_command_table(state);
   add_updater_operations(commands, updater, events);
   TaskRunner runner;

@@ -1,6 +1,8 @@
 #include "update/executable_replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,13 +56,41 @@ Result<void> write_new_file(FileDescriptor& file, std::string_view contents, mod
   return {};
 }
 
+std::string staging_prefix(const std::filesystem::path& target) {
+  return "." + target.filename().string() + ".update-";
+}
+
 // A new file beside `target`, for writing the replacement; the name is in `staging`.
 FileDescriptor create_staging_file(const std::filesystem::path& target, std::string& staging) {
-  std::string name = ".";
-  name += target.filename().string();
-  name += ".update-XXXXXX";
-  staging = (target.parent_path() / name).string();
+  staging = (target.parent_path() / (staging_prefix(target) + "XXXXXX")).string();
   return FileDescriptor(::mkostemp(staging.data(), O_CLOEXEC));
+}
+
+// Removes this user's staging files of `target` that an interrupted installation left behind.
+void remove_stale_staging_files(const std::filesystem::path& target, int folder) {
+  const std::string prefix = staging_prefix(target);
+  DIR* entries = ::fdopendir(::dup(folder));
+  if (entries == nullptr) return;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    struct stat status {};
+    if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+        status.st_uid == ::geteuid()) {
+      ::unlinkat(folder, entry->d_name, 0);
+    }
+  }
+  ::closedir(entries);
+}
+
+FileIdentity identity_of(const struct stat& status) {
+  return FileIdentity{
+      .device = status.st_dev,
+      .inode = status.st_ino,
+      .size = status.st_size,
+      .modified_seconds = status.st_mtim.tv_sec,
+      .modified_nanoseconds = status.st_mtim.tv_nsec,
+  };
 }
 
 bool is_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
@@ -70,12 +100,25 @@ bool is_inside(const std::filesystem::path& path, const std::filesystem::path& f
 
 }  // namespace
 
+Result<FileIdentity> identify_file(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return failed(system_error("could not read " + path.string()));
+  return identity_of(status);
+}
+
 Result<void, InstallRefusal> check_replaceable(const std::filesystem::path& target) {
   if (target.empty()) return failed(InstallRefusal{UpdateInstaller::nobody, "the program's path is unknown"});
   const std::filesystem::path program = target.lexically_normal();
-  if (is_inside(program, "/usr") && !is_inside(program, "/usr/local")) {
+  struct stat status {};
+  if (::stat(program.c_str(), &status) != 0) {
+    return failed(InstallRefusal{UpdateInstaller::nobody, system_error("could not read " + program.string())});
+  }
+  if (status.st_uid == 0 && is_inside(program, "/usr") && !is_inside(program, "/usr/local")) {
     return failed(InstallRefusal{UpdateInstaller::package_manager,
                                  "Quarrow was installed by the system's package manager, which installs its updates"});
+  }
+  if (status.st_uid != ::geteuid()) {
+    return failed(InstallRefusal{UpdateInstaller::nobody, program.string() + " belongs to another user"});
   }
   // The folder is writable when the staging file can be made there: this takes the process's
   // rights, the file system's and its mount's into account, as the installation will.
@@ -89,15 +132,28 @@ Result<void, InstallRefusal> check_replaceable(const std::filesystem::path& targ
   return {};
 }
 
-Result<void> replace_executable(const std::filesystem::path& target, std::string_view contents) {
+Result<void> replace_executable(const std::filesystem::path& target, const FileIdentity& started_from,
+                                std::string_view contents, const StagedProgramCheck& check_staged) {
+  const std::filesystem::path folder = target.parent_path();
+  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() < 0) return failed(system_error("could not open the folder " + folder.string()));
+  // Held until the new file has taken its place; released when `directory` closes.
+  if (::flock(directory.get(), LOCK_EX | LOCK_NB) != 0) {
+    return failed(errno == EWOULDBLOCK ? "another copy of Quarrow is installing an update in " + folder.string()
+                                       : system_error("could not lock the folder " + folder.string()));
+  }
   struct stat current {};
   if (::stat(target.c_str(), &current) != 0) return failed(system_error("could not read " + target.string()));
-  const std::filesystem::path folder = target.parent_path();
+  if (identity_of(current) != started_from) {
+    return failed(target.string() + " has changed since Quarrow started; another window may have installed an update");
+  }
+  remove_stale_staging_files(target, directory.get());
+
   std::string staging;
   FileDescriptor file = create_staging_file(target, staging);
   if (file.get() < 0) return failed(system_error("the folder " + folder.string() + " is not writable"));
-
-  auto written = write_new_file(file, contents, current.st_mode & 07777);
+  auto written = write_new_file(file, contents, current.st_mode & 0777);
+  if (written) written = check_staged(staging);
   if (written && ::rename(staging.c_str(), target.c_str()) != 0) {
     written = failed(system_error("could not replace " + target.string()));
   }
@@ -106,8 +162,7 @@ Result<void> replace_executable(const std::filesystem::path& target, std::string
     return written;
   }
   // The rename itself reaches the disk with the folder.
-  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() >= 0) ::fsync(directory.get());
+  ::fsync(directory.get());
   return {};
 }
 

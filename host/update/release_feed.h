@@ -6,12 +6,10 @@
 
 #include "api/url.h"
 #include "base/result.h"
+#include "update/release_platform.h"
 #include "update/version_number.h"
 
 namespace quarrow {
-
-// The feed's entry for this platform, when it lists several.
-inline constexpr std::string_view kReleasePlatform = "linux-x86_64";
 
 // A release as the feed describes it.
 struct Release {

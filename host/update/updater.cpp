@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "update/executable_replacement.h"
+#include "update/process_control.h"
 
 namespace quarrow {
 namespace {
@@ -11,21 +12,47 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxFeedBytes = 1 << 20;
 constexpr std::string_view kInstallFailure = "The update could not be installed: ";
+constexpr std::string_view kCancelled = "the update was cancelled";
 
-// The version named by the trusted comment's one `version:` field (fields are separated by
-// spaces or tabs), as the release tool writes it.
-std::optional<std::string_view> signed_version(std::string_view comment) {
-  std::optional<std::string_view> version;
+// Whether a download keeps above its speed floor, span after span.
+class SpeedWatch {
+ public:
+  explicit SpeedWatch(DownloadSpeedFloor floor) : floor_(floor), span_start_(Clock::now()) {}
+
+  void received(std::size_t bytes) { span_bytes_ += bytes; }
+
+  // False once a whole span has passed with fewer bytes than the floor asks.
+  bool fast_enough() {
+    const auto now = Clock::now();
+    if (now - span_start_ < floor_.span) return true;
+    const double needed = static_cast<double>(floor_.bytes_per_second) *
+                          std::chrono::duration<double>(floor_.span).count();
+    if (static_cast<double>(span_bytes_) < needed) return false;
+    span_start_ = now;
+    span_bytes_ = 0;
+    return true;
+  }
+
+ private:
+  const DownloadSpeedFloor floor_;
+  Clock::time_point span_start_;
+  std::uint64_t span_bytes_ = 0;
+};
+
+// The value of the trusted comment's one `<name>:` field (fields are separated by spaces or tabs),
+// as the release tool writes them; none when the field is missing or repeated.
+std::optional<std::string_view> signed_field(std::string_view comment, std::string_view name) {
+  std::optional<std::string_view> value;
   while (!comment.empty()) {
     const std::size_t end = std::min(comment.find_first_of(" \t"), comment.size());
     const std::string_view field = comment.substr(0, end);
-    if (field.starts_with("version:")) {
-      if (version) return std::nullopt;
-      version = field.substr(8);
+    if (field.size() > name.size() && field.starts_with(name) && field[name.size()] == ':') {
+      if (value) return std::nullopt;
+      value = field.substr(name.size() + 1);
     }
     comment.remove_prefix(std::min(end + 1, comment.size()));
   }
-  return version;
+  return value;
 }
 
 }  // namespace
@@ -42,6 +69,7 @@ Result<std::optional<Release>> Updater::check(std::chrono::milliseconds time_lim
   if (!public_key_) return failed(std::string(kFailure) + public_key_.error());
   std::optional<Url> feed_url = parse_url(settings_.feed_url);
   if (!feed_url) return failed(std::string(kFailure) + "the feed URL is invalid");
+  if (feed_url->scheme != "https") return failed(std::string(kFailure) + "the feed URL is not an https URL");
 
   auto response = client_.send(
       {.method = "GET", .url = std::move(*feed_url), .time_limit = time_limit, .max_body_bytes = kMaxFeedBytes});
@@ -81,15 +109,32 @@ Result<void> Updater::download(std::string_view version, const DownloadProgress&
     return failed(std::string(kInstallFailure) + replaceable.error().message);
   }
 
+  {
+    std::lock_guard lock(state_mutex_);
+    cancellable_ = true;
+    cancel_requested_ = false;
+  }
   auto package = fetch_package(*release, progress);
-  if (!package) return failed(std::string(kFailure) + package.error());
-  if (auto verified = verify_package(*release, *package); !verified) {
-    return failed("The update package was refused: " + verified.error());
+  if (package) {
+    if (auto verified = verify_package(*release, *package); !verified) {
+      package = failed("The update package was refused: " + verified.error());
+    }
+  } else {
+    package = failed(std::string(kFailure) + package.error());
   }
   std::lock_guard lock(state_mutex_);
+  if (!package) {
+    cancellable_ = false;
+    return failed(std::move(package.error()));
+  }
   downloaded_version_ = release->version;
   downloaded_package_ = std::move(*package);
   return {};
+}
+
+void Updater::cancel() {
+  std::lock_guard lock(state_mutex_);
+  if (cancellable_) cancel_requested_ = true;
 }
 
 Result<void> Updater::install(std::string_view version) {
@@ -97,6 +142,9 @@ Result<void> Updater::install(std::string_view version) {
   if (!transfer) return failed(std::string(kInstallFailure) + "an update is already being downloaded or installed");
   if (auto replaceable = check_replaceable(settings_.executable); !replaceable) {
     return failed(std::string(kInstallFailure) + replaceable.error().message);
+  }
+  if (!settings_.started_from) {
+    return failed(std::string(kInstallFailure) + "the program's file could not be read when Quarrow started");
   }
   std::string package;
   {
@@ -107,16 +155,34 @@ Result<void> Updater::install(std::string_view version) {
     package = std::move(downloaded_package_);
     downloaded_package_.clear();
     downloaded_version_.reset();
+    cancellable_ = false;
+    if (cancel_requested_.exchange(false)) return failed(std::string(kInstallFailure) + std::string(kCancelled));
   }
-  if (auto replaced = replace_executable(settings_.executable, package); !replaced) {
-    return failed(std::string(kInstallFailure) + replaced.error());
-  }
+  auto replaced = replace_executable(settings_.executable, *settings_.started_from, package,
+                                     [this, version](const std::filesystem::path& staged) {
+                                       return self_check(staged, version);
+                                     });
+  if (!replaced) return failed(std::string(kInstallFailure) + replaced.error());
+  return {};
+}
+
+Result<void> Updater::self_check(const std::filesystem::path& staged, std::string_view version) const {
+  constexpr std::string_view kRefused = "the new program failed its self-check: ";
+  auto answer = run_self_check(staged, settings_.self_check_time_limit);
+  if (!answer) return failed(std::string(kRefused) + answer.error());
+  std::string_view said = *answer;
+  if (said.ends_with('\n')) said.remove_suffix(1);
+  const bool names_version = said.starts_with(kSelfCheckAnswer) &&
+                             VersionNumber::parse(said.substr(kSelfCheckAnswer.size())) == VersionNumber::parse(version);
+  if (!names_version) return failed(std::string(kRefused) + "it did not answer as Quarrow " + std::string(version));
   return {};
 }
 
 Result<std::string> Updater::fetch_package(const Release& release, const DownloadProgress& progress) const {
   std::string package;
   bool too_large = false;
+  bool too_slow = false;
+  SpeedWatch speed(settings_.download_speed_floor);
   std::uint64_t unreported = 0;
   Clock::time_point last_report = Clock::now();
   BodySink sink{
@@ -132,6 +198,7 @@ Result<std::string> Updater::fetch_package(const Release& release, const Downloa
               return false;
             }
             package.append(piece);
+            speed.received(piece.size());
             unreported += piece.size();
             if (Clock::now() - last_report >= settings_.progress_interval) {
               progress.chunk(unreported);
@@ -140,11 +207,21 @@ Result<std::string> Updater::fetch_package(const Release& release, const Downloa
             }
             return true;
           },
+      .keep_going =
+          [&] {
+            too_slow = !speed.fast_enough();
+            return !too_slow && !cancel_requested_;
+          },
   };
   auto response = client_.send({.method = "GET",
                                 .url = release.package_url,
                                 .time_limit = settings_.download_time_limit,
                                 .body_sink = &sink});
+  if (cancel_requested_) return failed(std::string(kCancelled));
+  if (too_slow) {
+    return failed("the download was slower than " + std::to_string(settings_.download_speed_floor.bytes_per_second) +
+                  " bytes a second over " + std::to_string(settings_.download_speed_floor.span.count()) + " ms");
+  }
   if (too_large) return failed("the package is larger than " + std::to_string(settings_.max_package_bytes) + " bytes");
   if (!response) return failed("the package could not be reached");
   if (response->status < 200 || response->status > 299) {
@@ -163,15 +240,19 @@ Result<void> Updater::verify_package(const Release& release, std::string_view pa
   auto comment = verify_minisign_signature(*public_key_, *signature, package);
   if (!comment) return failed(std::move(comment.error()));
   // The signed version must be the feed's, and newer than this one: an older package, however
-  // genuinely signed, must not be replayed to downgrade.
-  const std::optional<std::string_view> signed_text = signed_version(*comment);
+  // genuinely signed, must not be replayed to downgrade. The signed platform must be this one.
+  const std::optional<std::string_view> signed_text = signed_field(*comment, "version");
   if (!signed_text) return failed("the signature names no version");
   const std::optional<VersionNumber> signed_number = VersionNumber::parse(*signed_text);
   if (!signed_number || signed_number != VersionNumber::parse(release.version)) {
     return failed("the signature names version " + std::string(*signed_text) + ", not " + release.version);
   }
   if (!running_ || *signed_number <= *running_) return failed("the signed version is not newer than this one");
-  return {};
+  const std::optional<std::string_view> signed_platform = signed_field(*comment, "platform");
+  if (signed_platform != kReleasePlatform) {
+    return failed("the signature does not name the platform " + std::string(kReleasePlatform));
+  }
+  return check_runs_here(package);
 }
 
 }  // namespace quarrow

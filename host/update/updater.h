@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -18,13 +19,24 @@
 
 namespace quarrow {
 
+// A download that receives less than `bytes_per_second` on average over a span of `span` fails.
+struct DownloadSpeedFloor {
+  std::uint64_t bytes_per_second = 1024;
+  std::chrono::milliseconds span = std::chrono::seconds(30);
+};
+
 struct UpdaterSettings {
-  std::string feed_url{};
+  std::string feed_url{};  // https only
   std::string public_key{};  // base64 of the minisign public key's text form
   std::string running_version{};
   std::filesystem::path executable{};  // the program that an installation replaces
+  // The executable's file as this process started from it; none: nothing is installed.
+  std::optional<FileIdentity> started_from{};
   std::uint64_t max_package_bytes = 256ull << 20;
   std::chrono::milliseconds download_time_limit = std::chrono::minutes(15);
+  DownloadSpeedFloor download_speed_floor{};
+  // How long the new program may take to answer its self-check before it is installed.
+  std::chrono::milliseconds self_check_time_limit = std::chrono::seconds(20);
   // Chunk reports within this interval are added up into one.
   std::chrono::milliseconds progress_interval = std::chrono::milliseconds(100);
 };
@@ -55,15 +67,23 @@ class Updater {
   UpdateInstaller installer() const;
 
   // Downloads the package of `version`, the release the last check found, and verifies its
-  // signature and the version its trusted comment names; the package is kept for install().
+  // signature, the version and platform its trusted comment names, and that it is an executable
+  // for this machine; the package is kept for install().
   Result<void> download(std::string_view version, const DownloadProgress& progress);
 
-  // Replaces the executable with the package of `version` that download() kept.
+  // Replaces the executable with the package of `version` that download() kept, once the new
+  // program has passed its self-check and if the executable is still the file this process
+  // started from.
   Result<void> install(std::string_view version);
+
+  // Stops the download under way, or the installation of what it downloaded before it begins;
+  // both then fail. Does nothing once an installation has begun.
+  void cancel();
 
  private:
   Result<std::string> fetch_package(const Release& release, const DownloadProgress& progress) const;
   Result<void> verify_package(const Release& release, std::string_view package) const;
+  Result<void> self_check(const std::filesystem::path& staged, std::string_view version) const;
 
   const HttpClient& client_;
   const UpdaterSettings settings_;
@@ -74,6 +94,8 @@ class Updater {
   std::optional<Release> found_;
   std::optional<std::string> downloaded_version_;
   std::string downloaded_package_;
+  bool cancellable_ = false;  // from the start of a download to the start of its installation
+  std::atomic<bool> cancel_requested_ = false;
 
   std::mutex transfer_mutex_;  // held by a download or an installation
 };

@@ -67,6 +67,10 @@ void add_updater_operations(CommandTable& table, Updater& updater, HostEvents& e
     auto downloaded = updater.download(call.version, progress_events(events));
     return settled(downloaded ? updater.install(call.version) : downloaded);
   });
+  table.add<contract::UpdaterCancel>([&updater](const contract::UpdaterCancel&) {
+    updater.cancel();
+    return CommandOutcome::success(nullptr);
+  });
 }
 
 }  // namespace quarrow

@@ -6,7 +6,7 @@
 
 namespace quarrow {
 
-// The updater's check, download, install and download-and-install operations, run like commands
+// The updater's check, download, install, download-and-install and cancel operations, run like commands
 // on worker threads; downloads report their progress to the page as `updater:progress` events.
 void add_updater_operations(CommandTable& table, Updater& updater, HostEvents& events);
 

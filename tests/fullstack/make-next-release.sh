@@ -7,7 +7,9 @@ set -euo pipefail
 readonly source=$1 build=$2 version=$3 secret_key=$4 api_url=${5%/} releases=$6
 
 mkdir -p "$(dirname "$build")"
-(cd "$source" && cmake --preset test -B "$build" -DQUARROW_VERSION="$version") >"$build.configure.log" 2>&1 ||
+# The same service as the build that updates to it: the restarted program talks to it too.
+(cd "$source" && cmake --preset test -B "$build" -DQUARROW_VERSION="$version" -DQUARROW_API_URL="$api_url/" \
+  -DQUARROW_UPDATE_FEED_URL="$api_url/v1/releases/latest.json") >"$build.configure.log" 2>&1 ||
   { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" --target quarrow
 rm -rf "$releases"

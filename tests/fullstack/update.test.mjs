@@ -1,9 +1,10 @@
 // The self-update end to end: the built app, run from a copy as a user's installation would be,
 // against the demo service that publishes a newer signed build (make-next-release.sh).
-// Usage: node update.test.mjs <quarrow> <quarrow-demo-service> <api url> <certificate folder> <screenshot folder> <releases folder> <next version>
+// Usage: node update.test.mjs <quarrow> <quarrow-demo-service> <api url> <certificate folder> <screenshot folder> <releases folder> <next version> <updater secret key>
 
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,13 +14,15 @@ import { pathsOf, stackArguments, startStack, waitUntil } from './stack.mjs';
 import { TRADER } from './demo_accounts.mjs';
 
 const { binary, serviceBinary, port, certificateFolder, screenshotFolder } = stackArguments(process.argv.slice(2), 'update.test.mjs');
-const [releases, nextVersion] = process.argv.slice(7);
-if (!nextVersion) {
-  console.error('usage: node update.test.mjs <quarrow> <quarrow-demo-service> <api url> <certificate folder> <screenshot folder> <releases folder> <next version>');
+const [releases, nextVersion, updaterKey] = process.argv.slice(7);
+if (!updaterKey) {
+  console.error('usage: node update.test.mjs <quarrow> <quarrow-demo-service> <api url> <certificate folder> <screenshot folder> <releases folder> <next version> <updater secret key>');
   process.exit(2);
 }
 
 const PACKAGE = join(releases, `quarrow-${nextVersion}`);
+const FEED = join(releases, 'latest.json');
+const RELEASE_TOOL = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'tools', 'release.mjs');
 const PACKAGE_PATH = `/v1/releases/quarrow-${nextVersion}`;
 const CHECK_TIME_LIMIT_MS = 15_000;
 const DEMO_OPEN_APP = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'demo', 'open-app.sh');
@@ -89,6 +92,32 @@ describe('updating itself from the signed feed', { timeout: 600_000 }, () => {
     }
     assert.ok(readFileSync(installed).equals(original), 'the installed program is unchanged');
     assert.deepEqual(installationFiles(), ['quarrow']);
+    await stack.endApp();
+  });
+
+  it('refuses a genuinely signed package that does not start as Quarrow, and leaves the program whole', async () => {
+    // Another program of this machine, signed as the next release: the demo service.
+    const unstartable = join(releases, 'quarrow-unstartable');
+    const feed = readFileSync(FEED);
+    copyFileSync(serviceBinary, unstartable);
+    const signedFeed = execFileSync(process.execPath, [RELEASE_TOOL, 'sign', updaterKey, unstartable, nextVersion, `https://127.0.0.1:${port}/v1/releases/quarrow-unstartable`]);
+    writeFileSync(FEED, signedFeed);
+    try {
+      await service.reset();
+      await startApp();
+      await openSettings();
+      await pressButton(session, 'Update');
+      await waitUntil('the failure', () => readUpdateBlock(session), (block) => block.message === 'The update could not be installed', { timeoutMs: 60_000 });
+    } finally {
+      writeFileSync(FEED, feed);
+      rmSync(unstartable, { force: true });
+      rmSync(`${unstartable}.minisig`, { force: true });
+    }
+    const log = await service.requests();
+    assert.ok(pathsOf(log, '/v1/releases/quarrow-unstartable').some((request) => request.status === 200), 'the package was fetched');
+    assert.ok(readFileSync(installed).equals(original), 'the installed program is unchanged');
+    assert.deepEqual(installationFiles(), ['quarrow']);
+    assert.equal(await version(), '0.2.8');
     await stack.endApp();
   });
 

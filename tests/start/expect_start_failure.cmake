@@ -1,7 +1,7 @@
-# Runs APP with no display and checks that it stops with exit status 101 and exactly MESSAGE
+# Runs APP (with ARGS, if given) with no display and checks that it stops with exit status 101 and exactly MESSAGE
 # (one line) on standard error, and nothing on standard output.
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${APP}
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${APP} ${ARGS}
   RESULT_VARIABLE status
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err

@@ -64,6 +64,7 @@ describe('invoke inside the host', () => {
       .handle('app:version', () => '0.2.8')
       .handle('updater:check', () => release)
       .handle('updater:download_and_install', () => null)
+      .handle('updater:cancel', () => null)
       .handle('process:restart', () => null);
     const bridge = host.bridge();
 
@@ -75,6 +76,7 @@ describe('invoke inside the host', () => {
     await expect(bridge.appVersion()).resolves.toBe('0.2.8');
     await expect(bridge.updater.check(15_000)).resolves.toEqual(release);
     await expect(bridge.updater.downloadAndInstall('0.2.9')).resolves.toBeNull();
+    await expect(bridge.updater.cancel()).resolves.toBeNull();
     await expect(bridge.restart()).resolves.toBeNull();
 
     expect(host.calls.map(({ operation, args }) => [operation, args])).toEqual([
@@ -86,6 +88,7 @@ describe('invoke inside the host', () => {
       ['app:version', undefined],
       ['updater:check', { timeout: 15_000 }],
       ['updater:download_and_install', { version: '0.2.9' }],
+      ['updater:cancel', undefined],
       ['process:restart', undefined],
     ]);
   });

@@ -61,6 +61,8 @@ export interface HostUpdater {
   check(timeoutMs: number): Promise<HostOperations['updater:check']['result']>;
   /** Downloads, verifies and installs the release `version`; settles once it is installed. */
   downloadAndInstall(version: string): Promise<null>;
+  /** Stops the download under way, which then fails; an installation that has begun goes on. */
+  cancel(): Promise<null>;
 }
 
 /** Everything the page asks of the desktop host, or, in browser preview, the refusals standing in for it. */
@@ -147,6 +149,7 @@ export function createHostBridge(host: QuarrowHost | null): HostBridge {
     updater: {
       check: (timeout) => operate('updater:check', { timeout }),
       downloadAndInstall: (version) => operate('updater:download_and_install', { version }),
+      cancel: () => operate('updater:cancel'),
     },
     restart: () => operate('process:restart'),
     subscribe: createEventChannel<HostEvents>(host),

@@ -41,6 +41,7 @@ export interface HostOperations {
   'updater:download': { args: { version: string }; result: null; failure: string };
   'updater:install': { args: { version: string }; result: null; failure: string };
   'updater:download_and_install': { args: { version: string }; result: null; failure: string };
+  'updater:cancel': { args: undefined; result: null; failure: string };
   'process:restart': { args: undefined; result: null; failure: string };
 }
 

@@ -132,6 +132,25 @@ describe('app updates', () => {
     ]);
   });
 
+  it('"Cancel" beside the progress stops the download and offers the release again', async () => {
+    const { page } = await openSettings(built, { settings: { check: { value: NEWER } } });
+    const block = page.locator('.update-settings');
+    await block.getByRole('button', { name: 'Update' }).click();
+    await block.getByText('Downloading Quarrow 0.2.9').waitFor();
+    await emitHostEvent(page, 'updater:progress', { kind: 'started', contentLength: 2000 });
+    await emitHostEvent(page, 'updater:progress', { kind: 'chunk', chunkLength: 500 });
+    await page.waitForFunction(() => document.querySelector('[role=progressbar]')?.getAttribute('aria-valuenow') === '25');
+
+    await block.getByRole('button', { name: 'Cancel' }).click();
+    await block.getByText('Version 0.2.9 is available').waitFor();
+    await expect(block.locator('[role=progressbar]').count()).resolves.toBe(0);
+    await expect(block.getByRole('switch').isDisabled()).resolves.toBe(false);
+    await expect(callsOf(page, 'updater:cancel')).resolves.toHaveLength(1);
+    await block.getByRole('button', { name: 'Update' }).click();
+    await block.getByText('Downloading Quarrow 0.2.9').waitFor();
+    await expect(callsOf(page, 'updater:download_and_install')).resolves.toHaveLength(2);
+  });
+
   it('offers "Retry update" after a failed installation, and installs at start when auto update is on', async () => {
     const { page } = await openSettings(built, {
       settings: { check: { value: NEWER } },

@@ -12,7 +12,8 @@ export interface SettingsScript {
 /**
  * Runs in the page after the fake host and the trading host: answers the updater's check and the
  * invitations from `script`, holds `updater:download_and_install` until the test settles it through
- * `settleInstall`, answers `process:restart`, and records these calls on the fake host's record.
+ * `settleInstall` or the page cancels it (`updater:cancel` fails it as the host does), answers
+ * `process:restart`, and records these calls on the fake host's record.
  */
 function installSettingsHost(script: SettingsScript): void {
   const base = Reflect.get(window, 'quarrowHost') as { invoke(operation: string, args?: Record<string, unknown>): Promise<unknown>; listen: unknown };
@@ -36,6 +37,10 @@ function installSettingsHost(script: SettingsScript): void {
       case 'updater:download_and_install':
         record.calls.push({ operation, args: args ?? null });
         return new Promise((resolve, reject) => pendingInstalls.push({ resolve, reject }));
+      case 'updater:cancel':
+        record.calls.push({ operation, args: args ?? null });
+        pendingInstalls.shift()?.reject('Could not download the update: the update was cancelled');
+        return Promise.resolve(null);
       case 'process:restart':
         record.calls.push({ operation, args: args ?? null });
         return Promise.resolve(null);

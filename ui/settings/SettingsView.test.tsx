@@ -25,6 +25,7 @@ function updaterIn(state: Partial<UpdateState> = {}): UpdateState {
     autoUpdate: false,
     install: vi.fn(),
     retry: vi.fn(),
+    cancel: vi.fn(),
     setAutoUpdate: vi.fn(),
     ...state,
   };
@@ -232,10 +233,11 @@ describe('friend access', () => {
 });
 
 describe('the update block', () => {
-  it.each<[string, 'install' | 'retry', Partial<UpdateState>]>([
+  it.each<[string, 'install' | 'retry' | 'cancel', Partial<UpdateState>]>([
     ['Update', 'install', { status: 'available', availableVersion: '0.2.9' }],
     ['Retry update', 'retry', { status: 'error', availableVersion: '0.2.9' }],
     ['Retry', 'retry', { status: 'error', availableVersion: null }],
+    ['Cancel', 'cancel', { status: 'downloading', availableVersion: '0.2.9' }],
   ])('"%s" calls %s', (label, action, state) => {
     const updater = updaterIn(state);
     renderView({ updater });
@@ -243,13 +245,20 @@ describe('the update block', () => {
     expect(updater[action]).toHaveBeenCalledOnce();
   });
 
-  it('shows the progress while downloading, with the switch held', () => {
+  it('shows the progress while downloading, with Cancel beside it and the switch held', () => {
     const updater = updaterIn({ status: 'downloading', message: 'Downloading Quarrow 0.2.9', progress: 42, availableVersion: '0.2.9' });
     renderView({ updater });
     expect(screen.getByRole('progressbar').getAttribute('aria-valuenow')).toBe('42');
     expect(screen.getByText('Downloading Quarrow 0.2.9')).toBeTruthy();
     expect((screen.getByRole('switch') as HTMLButtonElement).disabled).toBe(true);
+    expect(button('Cancel').disabled).toBe(false);
     expect(screen.queryByRole('button', { name: /Update|Retry/ })).toBeNull();
+  });
+
+  it('offers no Cancel once the installation has begun', () => {
+    renderView({ updater: updaterIn({ status: 'installing', message: 'Installing Quarrow 0.2.9…', progress: 100, availableVersion: '0.2.9' }) });
+    expect(screen.getByRole('progressbar')).toBeTruthy();
+    expect(screen.queryByRole('button', { name: /Cancel|Update|Retry/ })).toBeNull();
   });
 
   it('shows a release that a packaged installation cannot install with the reason and no action to install it', () => {

@@ -1,9 +1,9 @@
 import type { UpdateState } from './appUpdater';
 import { updateControls } from './updateRules';
 
-/** The update block: the updater's line, its progress, the running version, its action and the auto-update switch. */
+/** The update block: the updater's line, its progress, the running version, its action (Cancel beside a download) and the auto-update switch. */
 export function UpdateSettings({ updater }: { updater: UpdateState }) {
-  const { showsProgress, action, disabled } = updateControls(updater.status, updater.availableVersion, updater.installBlocked !== null);
+  const { showsProgress, action, switchDisabled } = updateControls(updater.status, updater.availableVersion, updater.installBlocked !== null);
   return (
     <div className="settings-row update-settings">
       <div className="settings-row__text">
@@ -28,7 +28,7 @@ export function UpdateSettings({ updater }: { updater: UpdateState }) {
       <div className="update-settings__controls">
         <span className="update-settings__version">v{updater.currentVersion}</span>
         {action !== null && (
-          <button type="button" className="settings-button update-settings__action" disabled={disabled} onClick={() => updater[action.call]()}>
+          <button type="button" className="settings-button update-settings__action" onClick={() => updater[action.call]()}>
             {action.label}
           </button>
         )}
@@ -42,7 +42,7 @@ export function UpdateSettings({ updater }: { updater: UpdateState }) {
             aria-checked={updater.autoUpdate}
             aria-label="Automatically install updates when Quarrow opens"
             className={`settings-switch${updater.autoUpdate ? ' settings-switch--on' : ''}`}
-            disabled={disabled}
+            disabled={switchDisabled}
             onClick={() => updater.setAutoUpdate(!updater.autoUpdate)}
           >
             <span className="settings-switch__knob" />

@@ -17,7 +17,7 @@ function setup(stored: Record<string, string> = {}) {
   return { host, updater, map };
 }
 
-type Shown = Omit<UpdateState, 'install' | 'retry' | 'setAutoUpdate'>;
+type Shown = Omit<UpdateState, 'install' | 'retry' | 'cancel' | 'setAutoUpdate'>;
 
 function shown(updater: AppUpdater): Shown {
   const { status, message, progress, currentVersion, availableVersion, installBlocked, autoUpdate } = updater.getState();
@@ -222,6 +222,64 @@ describe('installation', () => {
     await settled();
     expect(host.callsOf('updater:download_and_install')).toHaveLength(0);
     expect(shown(updater).status).toBe('current');
+  });
+});
+
+describe('cancelling a download', () => {
+  it('asks the host once to stop, then offers the release again without fetching it by itself', async () => {
+    const { host, updater } = await downloading({ [AUTO_UPDATE_KEY]: 'true' });
+    host.emit('updater:progress', { kind: 'started', contentLength: 2000 });
+    host.emit('updater:progress', { kind: 'chunk', chunkLength: 500 });
+    updater.getState().cancel();
+    updater.getState().cancel();
+    await settled();
+    expect(host.callsOf('updater:cancel')).toHaveLength(1);
+    host.last('updater:cancel').resolve(null);
+    host.last('updater:download_and_install').reject('Could not download the update: the update was cancelled');
+    await settled();
+
+    expect(shown(updater)).toMatchObject({ status: 'available', message: 'Version 0.2.9 is available', progress: 0, availableVersion: '0.2.9' });
+    expect(host.callsOf('updater:download_and_install')).toHaveLength(1);
+    expect(host.callsOf('process:restart')).toHaveLength(0);
+
+    updater.getState().install();
+    await settled();
+    expect(host.callsOf('updater:download_and_install')).toHaveLength(2);
+    expect(shown(updater).status).toBe('downloading');
+  });
+
+  it('restarts as usual when the installation was done before the cancel arrived', async () => {
+    const { host, updater } = await downloading();
+    updater.getState().cancel();
+    await settled();
+    host.last('updater:cancel').resolve(null);
+    host.last('updater:download_and_install').resolve(null);
+    await settled();
+    expect(host.callsOf('process:restart')).toHaveLength(1);
+  });
+
+  it('reads a later failure as a failure when the host could not be asked to stop', async () => {
+    const { host, updater } = await downloading();
+    updater.getState().cancel();
+    await settled();
+    host.last('updater:cancel').reject('The host is busy');
+    await settled();
+    host.last('updater:download_and_install').reject('Disk full');
+    await settled();
+    expect(shown(updater)).toMatchObject({ status: 'error', message: 'The update could not be installed' });
+  });
+
+  it('asks nothing when no download is under way', async () => {
+    const { host, updater } = setup();
+    await startChecked(host, updater, release('0.2.9'));
+    updater.getState().cancel();
+    void updater.install();
+    await settled();
+    host.emit('updater:progress', { kind: 'finished' });
+    updater.getState().cancel();
+    await settled();
+    expect(shown(updater).status).toBe('installing');
+    expect(host.callsOf('updater:cancel')).toHaveLength(0);
   });
 });
 

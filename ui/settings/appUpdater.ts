@@ -40,10 +40,12 @@ export interface UpdateState {
   install(): void;
   /** Installs again when a release is known, otherwise checks again. */
   retry(): void;
+  /** Stops the download under way; the release is then available again. */
+  cancel(): void;
   setAutoUpdate(on: boolean): void;
 }
 
-type UpdateValues = Omit<UpdateState, 'install' | 'retry' | 'setAutoUpdate'>;
+type UpdateValues = Omit<UpdateState, 'install' | 'retry' | 'cancel' | 'setAutoUpdate'>;
 
 export interface AppUpdaterOptions {
   bridge: HostBridge;
@@ -65,6 +67,8 @@ export class AppUpdater {
   private started = false;
   private checking = false;
   private installing = false;
+  /** Set when the page asked the host to stop the download under way. */
+  private cancelling = false;
 
   constructor({ bridge, storage }: AppUpdaterOptions) {
     this.bridge = bridge;
@@ -80,6 +84,7 @@ export class AppUpdater {
       autoUpdate: readAutoUpdate(storage),
       install: () => void this.install(),
       retry: () => void this.retry(),
+      cancel: () => void this.cancel(),
       setAutoUpdate: (on) => this.setAutoUpdate(on),
     };
   }
@@ -114,11 +119,27 @@ export class AppUpdater {
     });
     const installed = await settle(() => this.bridge.updater.downloadAndInstall(version));
     stopListening();
+    const cancelled = !installed.ok && this.cancelling;
+    this.cancelling = false;
+    if (cancelled) {
+      // Offered again as before, and not fetched again on its own.
+      this.installing = false;
+      this.update({ progress: 0, status: 'available', message: availableMessage(version) });
+      return;
+    }
     const restarted = installed.ok ? await settle(() => this.bridge.restart()) : installed;
     if (!restarted.ok) {
       this.installing = false;
       this.update({ status: 'error', message: updateFailureMessage(restarted.failure, INSTALL_FAILED_MESSAGE) });
     }
+  }
+
+  /** Asks the host to stop the download; the installation then fails, which reads as cancelled. */
+  async cancel(): Promise<void> {
+    if (this.state.status !== 'downloading' || this.cancelling) return;
+    this.cancelling = true;
+    const asked = await settle(() => this.bridge.updater.cancel());
+    if (!asked.ok) this.cancelling = false;
   }
 
   retry(): Promise<void> {

@@ -53,15 +53,15 @@ describe('download progress', () => {
 
 describe('the update block', () => {
   it.each<[UpdateStatus, string | null, boolean, ReturnType<typeof updateControls>]>([
-    ['checking', null, false, { showsProgress: false, action: null, disabled: true }],
-    ['current', null, false, { showsProgress: false, action: null, disabled: false }],
-    ['available', '0.2.9', false, { showsProgress: false, action: { label: 'Update', call: 'install' }, disabled: false }],
-    ['available', '0.2.9', true, { showsProgress: false, action: null, disabled: false }],
-    ['downloading', '0.2.9', false, { showsProgress: true, action: null, disabled: true }],
-    ['installing', '0.2.9', false, { showsProgress: true, action: null, disabled: true }],
-    ['error', '0.2.9', false, { showsProgress: false, action: { label: 'Retry update', call: 'retry' }, disabled: false }],
-    ['error', '0.2.9', true, { showsProgress: false, action: { label: 'Retry', call: 'retry' }, disabled: false }],
-    ['error', null, false, { showsProgress: false, action: { label: 'Retry', call: 'retry' }, disabled: false }],
+    ['checking', null, false, { showsProgress: false, action: null, switchDisabled: true }],
+    ['current', null, false, { showsProgress: false, action: null, switchDisabled: false }],
+    ['available', '0.2.9', false, { showsProgress: false, action: { label: 'Update', call: 'install' }, switchDisabled: false }],
+    ['available', '0.2.9', true, { showsProgress: false, action: null, switchDisabled: false }],
+    ['downloading', '0.2.9', false, { showsProgress: true, action: { label: 'Cancel', call: 'cancel' }, switchDisabled: true }],
+    ['installing', '0.2.9', false, { showsProgress: true, action: null, switchDisabled: true }],
+    ['error', '0.2.9', false, { showsProgress: false, action: { label: 'Retry update', call: 'retry' }, switchDisabled: false }],
+    ['error', '0.2.9', true, { showsProgress: false, action: { label: 'Retry', call: 'retry' }, switchDisabled: false }],
+    ['error', null, false, { showsProgress: false, action: { label: 'Retry', call: 'retry' }, switchDisabled: false }],
   ])('%s with release %s, installation blocked %s', (status, availableVersion, installBlocked, controls) => {
     expect(updateControls(status, availableVersion, installBlocked)).toEqual(controls);
   });

@@ -76,24 +76,29 @@ export function countDownload(count: DownloadCount, message: UpdaterProgress): D
   }
 }
 
-/** What the update block offers in a status: the progress bar, the action button and whether controls wait. */
+/** What the update block offers in a status: the progress bar, the action button and whether the switch waits. */
 export interface UpdateControls {
   showsProgress: boolean;
   /** The action button's text and what it calls, or null when there is none. */
-  action: { label: string; call: 'install' | 'retry' } | null;
-  /** The action button and the auto-update switch wait while the updater is busy. */
-  disabled: boolean;
+  action: { label: string; call: 'install' | 'retry' | 'cancel' } | null;
+  /** The auto-update switch waits while the updater is busy. */
+  switchDisabled: boolean;
 }
 
-/** A release that this copy cannot install is shown without an action to install it. */
+/**
+ * A release that this copy cannot install is shown without an action to install it; a download
+ * under way can be cancelled, an installation that has begun cannot.
+ */
 export function updateControls(status: UpdateStatus, availableVersion: string | null, installBlocked: boolean): UpdateControls {
   const busy = status === 'checking' || status === 'downloading' || status === 'installing';
   const installs = availableVersion !== null && !installBlocked;
   const action =
     status === 'available' && installs
       ? ({ label: 'Update', call: 'install' } as const)
-      : status === 'error'
-        ? ({ label: installs ? 'Retry update' : 'Retry', call: 'retry' } as const)
-        : null;
-  return { showsProgress: status === 'downloading' || status === 'installing', action, disabled: busy };
+      : status === 'downloading'
+        ? ({ label: 'Cancel', call: 'cancel' } as const)
+        : status === 'error'
+          ? ({ label: installs ? 'Retry update' : 'Retry', call: 'retry' } as const)
+          : null;
+  return { showsProgress: status === 'downloading' || status === 'installing', action, switchDisabled: busy };
 }
