@@ -27,6 +27,29 @@ const PACKAGE_PATH = `/v1/releases/quarrow-${nextVersion}`;
 const CHECK_TIME_LIMIT_MS = 15_000;
 const DEMO_OPEN_APP = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'demo', 'open-app.sh');
 
+/**
+ * Waits until the program `before` has restarted into another process, the only one left, and
+ * drops the driver's session of the old one (the new one is not under its control); its pid.
+ */
+async function followRestart(stack, before) {
+  const restarted = await waitFor('the restarted program alone', () => {
+    const pids = stack.appPids();
+    return pids.length === 1 && pids[0] !== before && pids[0];
+  }, { timeoutMs: 60_000 });
+  await stack.session.delete().catch(() => {});
+  stack.session = null;
+  return restarted;
+}
+
+/** Waits until the service has seen `refreshes` successful refreshes, the last followed by a snapshot load. */
+function waitForRestoredSession(service, refreshes) {
+  return waitUntil('the restarted program to restore the session', () => service.requests(), (log) => {
+    const refreshed = pathsOf(log, '/v1/auth/refresh').filter((request) => request.status === 200);
+    return refreshed.length === refreshes &&
+      pathsOf(log, '/v1/trading/snapshot').some((request) => request.sequence > refreshed[refreshes - 1].sequence);
+  }, { timeoutMs: 30_000 });
+}
+
 describe('updating itself from the signed feed', { timeout: 600_000 }, () => {
   const installation = join(screenshotFolder, '..', 'installation');
   const installed = join(installation, 'quarrow');
@@ -164,18 +187,10 @@ describe('updating itself from the signed feed', { timeout: 600_000 }, () => {
     assert.ok(readFileSync(installed).equals(release), 'the installed program is the release');
     assert.deepEqual(installationFiles(), ['quarrow']);
 
-    const restarted = await waitFor('the restarted program alone', () => {
-      const pids = stack.appPids();
-      return pids.length === 1 && pids[0] !== before && pids[0];
-    }, { timeoutMs: 20_000 });
-    await stack.session.delete().catch(() => {});
-    stack.session = null;
+    const restarted = await followRestart(stack, before);
     // The restarted program restores the session (a second refresh since this test's start) and
     // then loads the dashboard; by then the rotated token is stored.
-    await waitUntil('the restarted program to restore the session', () => service.requests(), (log) => {
-      const refreshed = pathsOf(log, '/v1/auth/refresh').filter((request) => request.status === 200);
-      return refreshed.length === 2 && pathsOf(log, '/v1/trading/snapshot').some((request) => request.sequence > refreshed[1].sequence);
-    }, { timeoutMs: 30_000 });
+    await waitForRestoredSession(service, 2);
     // It is not under the driver's control: end it and start it under control.
     process.kill(restarted, 'SIGTERM');
     await waitFor('the restarted program to end', () => !stack.appRunning());
@@ -230,17 +245,9 @@ describe('the demo\'s update round trip', { timeout: 300_000 }, () => {
     await service.reset();
     await pressButton(session, 'Update');
 
-    const restarted = await waitFor('the restarted program alone', () => {
-      const pids = stack.appPids();
-      return pids.length === 1 && pids[0] !== before && pids[0];
-    }, { timeoutMs: 60_000 });
-    await stack.session.delete().catch(() => {});
-    stack.session = null;
+    const restarted = await followRestart(stack, before);
     // Signed in through the demo's own keyring, which outlived the program that stored the token.
-    await waitUntil('the restarted program to restore the session', () => service.requests(), (log) => {
-      const refreshed = pathsOf(log, '/v1/auth/refresh').filter((request) => request.status === 200);
-      return refreshed.length === 1 && pathsOf(log, '/v1/trading/snapshot').some((request) => request.sequence > refreshed[0].sequence);
-    }, { timeoutMs: 30_000 });
+    await waitForRestoredSession(service, 1);
     assert.ok(!existsSync(stack.exitStatusFile), 'the demo still runs while the restarted program does');
 
     process.kill(restarted, 'SIGTERM');

@@ -11,6 +11,7 @@
 
 #include "bridge/ipc_message.h"
 #include "command/bridge_contract.h"
+#include "support/fake_main_loop.h"
 
 namespace quarrow {
 namespace {
@@ -20,34 +21,7 @@ using nlohmann::json;
 constexpr const char* kToken = "0123456789abcdef";
 constexpr const char* kPage = "quarrow://app/index.html";
 
-// Stands in for the GTK main loop: replies posted from workers queue here until drained.
-class FakeMainLoop {
- public:
-  IpcRouter::MainLoopPost poster() {
-    return [this](std::function<void()> work) {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(work));
-      posted_.notify_all();
-    };
-  }
-  // Runs posted work until `done` holds.
-  void run_until(const std::function<bool()>& done) {
-    std::unique_lock lock(mutex_);
-    while (!done()) {
-      posted_.wait(lock, [this] { return !queue_.empty(); });
-      auto work = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      work();
-      lock.lock();
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> queue_;
-};
+using test::FakeMainLoop;
 
 struct Settled {
   int count = 0;

@@ -3,42 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <deque>
-#include <future>
-#include <mutex>
 
 #include "command/bridge_contract.h"
+#include "support/fake_main_loop.h"
 
 namespace quarrow {
 namespace {
 
 constexpr const char* kToken = "0123456789abcdef";
 constexpr const char* kPage = "quarrow://app/index.html";
-
-// The main loop: work posted from workers runs here, in order, when drained.
-class PostedWork {
- public:
-  IpcRouter::MainLoopPost poster() {
-    return [this](std::function<void()> work) {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(work));
-      posted_.notify_all();
-    };
-  }
-  void run_one() {
-    std::unique_lock lock(mutex_);
-    posted_.wait(lock, [this] { return !queue_.empty(); });
-    auto work = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    work();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> queue_;
-};
 
 struct Restart {
   std::vector<std::string> events;  // in the order they happened on the main loop
@@ -49,7 +22,7 @@ struct Restart {
 Restart restart_with(std::function<Result<void>()> start_again) {
   CommandTable commands;
   TaskRunner runner;
-  PostedWork loop;
+  test::FakeMainLoop loop;
   IpcRouter router(kToken, PermissionSet(main_window_grants()), commands, runner, loop.poster());
   Restart restart;
   add_restart_operation(router, runner, loop.poster(), std::move(start_again),
@@ -59,7 +32,7 @@ Restart restart_with(std::function<Result<void>()> start_again) {
     restart.events.push_back("answered");
     restart.replies.push_back(outcome);
   });
-  loop.run_one();
+  loop.run_until([&restart] { return !restart.replies.empty(); });
   return restart;
 }
 
