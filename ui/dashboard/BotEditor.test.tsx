@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { BotSettings } from '../common/hostRecords';
 import { BotEditor } from './BotEditor';
 import { BotMenu } from './BotMenu';
-import { bot } from './testing/fixtures';
+import { bot } from '../common/testing/fixtures';
 
 afterEach(cleanup);
 

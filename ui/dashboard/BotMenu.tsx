@@ -3,9 +3,9 @@ import { AnimatePresence } from 'motion/react-sync';
 import { useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
 import type { BotSnapshot } from '../common/hostRecords';
 import { STANDARD_EASE } from '../styles/motion';
-import { signClass, signedUsd } from './format';
+import { signClass, signedUsd } from '../common/format';
 import { actionMenuTop } from './menuPlacement';
-import type { Period } from './preferences';
+import type { Period } from '../common/preferences';
 import { statusClass } from './workspaceRules';
 
 export interface BotMenuProps {

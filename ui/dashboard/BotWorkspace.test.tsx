@@ -7,7 +7,7 @@ import { pageTimers } from '../common/delay';
 import type { BotSnapshot, Candle } from '../common/hostRecords';
 import { PendingHost } from '../common/testing/pendingHost';
 import { BotWorkspace, type BotWorkspaceProps } from './BotWorkspace';
-import { bot } from './testing/fixtures';
+import { bot } from '../common/testing/fixtures';
 
 const charts: FakeChart[] = [];
 

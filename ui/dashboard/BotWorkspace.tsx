@@ -11,15 +11,15 @@ import { WindowedList } from '../common/WindowedList';
 import { AllTradesDialog } from './AllTradesDialog';
 import { DailyLimitGauge } from './DailyLimitGauge';
 import { tradesCsv, tradesFileName } from './tradeCsv';
-import { formatFixed, formatMarketDay, formatUsdWhole, signClass, signedUsd } from './format';
+import { formatFixed, formatMarketDay, formatUsdWhole, signClass, signedUsd } from '../common/format';
 import { FreshnessLabel } from './FreshnessLabel';
-import type { Period } from './preferences';
+import type { Period } from '../common/preferences';
 import { tradeKey, TradeRow } from './TradeRow';
-import { FlipValue } from './FlipValue';
+import { FlipValue } from '../common/FlipValue';
 import type { WorkspaceShortcutRelay } from './shortcutListener';
 import { stepThrough, type WorkspaceShortcut } from './shortcuts';
 import { useCandleCycle } from './useCandleCycle';
-import { failureText } from '../shell/failureText';
+import { failureText } from '../common/failureText';
 import {
   focusTime,
   freshnessTime,

@@ -2,7 +2,7 @@ import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { BotSettings } from '../common/hostRecords';
 import { DailyLimitGauge } from './DailyLimitGauge';
-import { bot } from './testing/fixtures';
+import { bot } from '../common/testing/fixtures';
 
 afterEach(cleanup);
 

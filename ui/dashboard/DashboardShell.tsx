@@ -13,7 +13,7 @@ import { BotWorkspace } from './BotWorkspace';
 import { DashboardStore, type DashboardState } from './dashboardStore';
 import { pageDashboardServices, type DashboardServices } from './dashboardServices';
 import { LoadingView } from './LoadingView';
-import { fontAdjust } from './preferences';
+import { fontAdjust } from '../common/preferences';
 import { ProfileMenu } from './ProfileMenu';
 import { Rail } from './Rail';
 import { KalshiPlaceholder } from './SectionPlaceholders';

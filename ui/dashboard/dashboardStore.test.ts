@@ -3,9 +3,9 @@ import { createHostBridge } from '../common/hostBridge';
 import { pageTimers } from '../common/delay';
 import type { AuthUser, BotSettings, TradingSnapshot } from '../common/hostRecords';
 import { DashboardStore, OUTSIDE_HOST_SNAPSHOT_MESSAGE } from './dashboardStore';
-import type { DashboardStorage } from './preferences';
+import type { DashboardStorage } from '../common/preferences';
 import type { SignalAudio } from './signalTone';
-import { bot, signal } from './testing/fixtures';
+import { bot, signal } from '../common/testing/fixtures';
 import { PendingHost } from '../common/testing/pendingHost';
 
 const TRADER: AuthUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'trader' };

@@ -5,7 +5,7 @@ import type { HostBridge } from '../common/hostBridge';
 import type { AuthUser, BotSettings, TradeSignal, TradingSnapshot } from '../common/hostRecords';
 import { startPolling } from '../common/polling';
 import { shareUnchanged } from '../common/shareUnchanged';
-import { failureText } from '../shell/failureText';
+import { failureText } from '../common/failureText';
 import {
   PERIOD_KEY,
   profileKey,
@@ -20,7 +20,7 @@ import {
   type LocalProfile,
   type Period,
   type TextSize,
-} from './preferences';
+} from '../common/preferences';
 import {
   afterPointerDown,
   afterShellShortcut,
@@ -35,7 +35,7 @@ import {
   type Section,
 } from './shellRules';
 import type { ShellShortcut } from './shortcuts';
-import { pictureKey, readPicture } from './pictureRules';
+import { pictureKey, readPicture } from '../common/pictureRules';
 import type { DesktopAlerts } from './desktopAlerts';
 import { keepNewerChanges } from './snapshotFreshness';
 import { appendNotices, newSignalMemory, signalDesktopAlert, switchSignalBot, takeNewSignals, type SignalMemory } from './signalRules';

@@ -1,6 +1,6 @@
 /** The bot editor's fields, their checks and the risk label of the multiplier. */
 import type { BotSettings } from '../common/hostRecords';
-import { formatFixed } from './format';
+import { formatFixed } from '../common/format';
 
 export interface EditorFields {
   capital: string;

@@ -3,7 +3,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { createHostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
 import { AppShell } from './AppShell';
-import { FakeHost } from './testing/fakeHost';
+import { FakeHost } from '../common/testing/fakeHost';
 import { windowControlStyle } from './windowControlStyle';
 
 const ADA: AuthUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'admin' };

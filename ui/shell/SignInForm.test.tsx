@@ -4,7 +4,7 @@ import { createHostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
 import { SessionFlow } from './sessionFlow';
 import { SignInForm, type SignInFormProps } from './SignInForm';
-import { FakeHost } from './testing/fakeHost';
+import { FakeHost } from '../common/testing/fakeHost';
 
 const ADA: AuthUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada', role: 'admin' };
 const TWELVE = 'correct-hors';

@@ -4,7 +4,7 @@ import type { AuthUser } from '../common/hostRecords';
 import type { AppPhase } from './appPhase';
 import { SessionFlow, type SignInOutcome } from './sessionFlow';
 import type { SignInRequest } from './signInRules';
-import { FakeHost, WORK_AREA_MONITOR } from './testing/fakeHost';
+import { FakeHost, WORK_AREA_MONITOR } from '../common/testing/fakeHost';
 
 const ADA: AuthUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada', role: 'admin' };
 const GRACE: AuthUser = { id: 'u-2', email: 'grace@example.com', displayName: 'Grace', role: 'viewer' };

@@ -4,7 +4,7 @@ import type { AuthUser } from '../common/hostRecords';
 import { retryOnSchedule } from '../common/polling';
 import { settle, type Result } from '../common/result';
 import type { AppPhase } from './appPhase';
-import { failureText } from './failureText';
+import { failureText } from '../common/failureText';
 import type { SignInRequest } from './signInRules';
 import { createWindowChoreography, pageFrameClock, type FrameClock, type WindowChoreography } from './windowChoreography';
 
