@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Fails when a folder uses a folder on its own level or above it: the host's includes, or the
 // interface's relative imports. Each tree's folders, lowest first; a folder may use its own files
-// and those of the levels below.
+// and those of the levels below. The host's headers also keep libcurl and OpenSSL out of sight.
 //   check_layers.mjs host|ui [root]
 import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
@@ -15,6 +15,8 @@ const trees = {
     sources: /\.(h|cpp|in)$/,
     skipped: [],
     onlyInFolders: false,
+    // libcurl and OpenSSL stay inside the sources that use them: no header names them.
+    hiddenFromHeaders: { headers: /\.h(\.in)?$/, include: /^\s*#\s*include\s*<((openssl|curl)\/[^>]*)>/ },
     // Includes name the folder first: "api/url.h".
     usedFolders: (line) => [/^\s*#\s*include\s+"([^"/]+)\//.exec(line)?.[1]].filter((folder) => folder !== undefined),
   },
@@ -63,6 +65,9 @@ for (const path of sources(root)) {
   readFileSync(path, 'utf8')
     .split('\n')
     .forEach((line, index) => {
+      const { headers, include } = tree.hiddenFromHeaders ?? {};
+      const hidden = headers?.test(file) ? include.exec(line)?.[1] : undefined;
+      if (hidden !== undefined) faults.push(`${file}:${index + 1}: a header may not include <${hidden}>`);
       for (const used of tree.usedFolders(line, file)) {
         if (used === folder) continue;
         if (!levelOf.has(used)) {

@@ -22,6 +22,8 @@ const downward = check('host', {
   'session/a.cpp': '#include "api/url.h"\n#include "session/b.h"\n#include <vector>\n',
   'update/b.cpp': '#include "api/http_client.h"\n#include "command/host_events.h"\n',
   'app/c.cpp': '#include "update/updater.h"\n',
+  'api/client.cpp': '#include <curl/curl.h>\n#include <openssl/ssl.h>\n',
+  'api/client.h': '#include <string>\n// Over <openssl/ssl.h>.\n',
 });
 assert.equal(downward.status, 0, downward.stderr);
 
@@ -49,6 +51,8 @@ for (const [tree, files, reported] of [
   ['host', { 'api/x.cpp': '#include "update/updater.h"\n' }, 'api/x.cpp:1: api/ may not include update/'],
   ['host', { 'base/x.h': '#include "elsewhere/y.h"\n' }, 'includes elsewhere/, which is not a host folder'],
   ['host', { 'extra/x.h': '' }, 'the folder extra has no level'],
+  ['host', { 'api/roots.h': '#pragma once\n#include <openssl/types.h>\n' }, 'api/roots.h:2: a header may not include <openssl/types.h>'],
+  ['host', { 'base/version.h.in': '# include <curl/curl.h>\n' }, 'base/version.h.in:1: a header may not include <curl/curl.h>'],
   ['ui', { 'settings/x.ts': "import { read } from '../dashboard/preferences';\n" }, 'settings/x.ts:1: settings/ may not import dashboard/'],
   ['ui', { 'common/x.test.ts': "\nimport { fakeHost } from '../shell/testing/fakeHost';\n" }, 'common/x.test.ts:2: common/ may not import shell/'],
   ['ui', { 'settings/x.ts': "export { a } from '../settings/a';\nexport * from '../chart/b';\n} from '../dashboard/c';\n" }, 'settings/x.ts:3: settings/ may not import dashboard/'],
