@@ -1,11 +1,11 @@
 import * as m from 'motion/react-m';
 import { AnimatePresence } from 'motion/react-sync';
 import { useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
-import type { BotSnapshot } from '../common/hostRecords';
-import { STANDARD_EASE } from '../styles/motion';
 import { signClass, signedUsd } from '../common/format';
-import { actionMenuTop } from './menuPlacement';
+import type { BotSnapshot } from '../common/hostRecords';
 import type { Period } from '../common/preferences';
+import { STANDARD_EASE } from '../styles/motion';
+import { actionMenuTop } from './menuPlacement';
 import { statusClass } from './workspaceRules';
 
 export interface BotMenuProps {

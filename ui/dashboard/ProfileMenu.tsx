@@ -1,7 +1,7 @@
 import * as m from 'motion/react-m';
 import { AnimatePresence } from 'motion/react-sync';
-import type { AuthUser } from '../common/hostRecords';
 import { AvatarFace } from '../common/Avatar';
+import type { AuthUser } from '../common/hostRecords';
 import { initials } from '../common/pictureRules';
 import { STANDARD_EASE } from '../styles/motion';
 

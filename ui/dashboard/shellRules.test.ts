@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { bot } from '../common/testing/fixtures';
 import {
   afterPointerDown,
   afterShellShortcut,
@@ -10,7 +11,6 @@ import {
   type ShortcutState,
 } from './shellRules';
 import type { ShellShortcut } from './shortcuts';
-import { bot } from '../common/testing/fixtures';
 
 describe('which bot is shown', () => {
   it.each([

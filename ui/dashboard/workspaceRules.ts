@@ -1,6 +1,6 @@
 /** The bot workspace's tables and rules: timeframes, tabs, the trade list, the run toggle and the focus time. */
-import type { BotSnapshot, Candle, Timeframe, TradeRecord } from '../common/hostRecords';
 import { parseTime } from '../common/format';
+import type { BotSnapshot, Candle, Timeframe, TradeRecord } from '../common/hostRecords';
 import type { Period } from '../common/preferences';
 
 export interface TimeframeChoice {

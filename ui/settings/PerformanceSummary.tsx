@@ -1,6 +1,6 @@
 import { useState } from 'react';
-import type { BotSnapshot } from '../common/hostRecords';
 import { FlipValue } from '../common/FlipValue';
+import type { BotSnapshot } from '../common/hostRecords';
 import type { KeyValueStorage } from '../common/preferences';
 import { readSummaryPeriod, SUMMARY_PERIODS, summarize, summaryFigures, writeSummaryPeriod, type SummaryFigure } from './summaryRules';
 

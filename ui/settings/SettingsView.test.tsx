@@ -4,10 +4,10 @@ import { DEFAULT_CHART_PREFERENCES, type ChartPreferences } from '../chart/chart
 import { CHART_ATTRIBUTION_URL } from '../common/hostContract';
 import type { AuthUser } from '../common/hostRecords';
 import { bot } from '../common/testing/fixtures';
+import { memoryStorage } from '../common/testing/memoryStorage';
 import type { UpdateState } from './appUpdater';
 import { SettingsView, type SettingsViewProps } from './SettingsView';
 import { SUMMARY_PERIOD_KEY } from './summaryRules';
-import { memoryStorage } from '../common/testing/memoryStorage';
 import { PendingHost, settled } from '../common/testing/pendingHost';
 
 afterEach(cleanup);

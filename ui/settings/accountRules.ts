@@ -1,7 +1,7 @@
 /** The settings view's rules for the local profile and for invitations. */
+import { failureText } from '../common/failureText';
 import type { AuthUser } from '../common/hostRecords';
 import type { LocalProfile } from '../common/preferences';
-import { failureText } from '../common/failureText';
 
 export const USERNAME_MAX_LENGTH = 48;
 export const DESCRIPTION_MAX_LENGTH = 240;

@@ -1,6 +1,6 @@
 /** The settings view's performance summary over all bots, and its stored period. */
-import type { BotPerformance, BotSnapshot } from '../common/hostRecords';
 import { formatFixed, signClass, signedUsd, type SignClass } from '../common/format';
+import type { BotPerformance, BotSnapshot } from '../common/hostRecords';
 import { read, write, type KeyValueStorage } from '../common/preferences';
 
 export type SummaryPeriod = 'day' | 'week' | 'allTime';
