@@ -32,12 +32,12 @@ const trees = {
     // Static, side-effect, dynamic and mocked imports, resolved from the importing file's folder.
     usedFolders: (line, file) =>
       [...line.matchAll(/(?:\bfrom|\bimport|\bmock)\s*\(?\s*['"](\.\.?\/[^'"]*)['"]/g)].map(
-        ([, specifier]) => relative('.', join(dirname(file), specifier)).split(sep)[0],
+        ([, specifier]) => join(dirname(file), specifier).split(sep)[0],
       ),
   },
 };
 
-const tree = trees[process.argv[2]];
+const tree = Object.hasOwn(trees, process.argv[2] ?? '') ? trees[process.argv[2]] : undefined;
 if (tree === undefined) {
   process.stderr.write(`usage: check_layers.mjs ${Object.keys(trees).join('|')} [root]\n`);
   process.exit(2);
