@@ -1,8 +1,6 @@
 #include "api/http_client.h"
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <array>
@@ -47,7 +45,7 @@ std::string first_environment_value(std::initializer_list<const char*> names) {
 
 // Makes a new TLS connection (to the server or to an HTTPS proxy) trust exactly `roots`.
 CURLcode use_trusted_roots(CURL*, void* ssl_context, void* roots) {
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_context), static_cast<X509_STORE*>(roots));
+  static_cast<const TrustedRoots*>(roots)->apply_to(ssl_context);
   return CURLE_OK;
 }
 
@@ -229,12 +227,11 @@ struct Answer {
 
 // libcurl and OpenSSL state shared by every request of the client.
 struct HttpClient::Transfers {
-  Transfers(HttpClient::Options options, Proxies proxies, X509_STORE* trusted_roots)
-      : options(std::move(options)), proxies(std::move(proxies)), trusted_roots(trusted_roots) {}
+  Transfers(HttpClient::Options options, Proxies proxies, TrustedRoots trusted_roots)
+      : options(std::move(options)), proxies(std::move(proxies)), trusted_roots(std::move(trusted_roots)) {}
   ~Transfers() {
     for (CURL* handle : idle_handles) curl_easy_cleanup(handle);
     if (share != nullptr) curl_share_cleanup(share);
-    X509_STORE_free(trusted_roots);
   }
 
   Result<void> share_caches();
@@ -246,7 +243,7 @@ struct HttpClient::Transfers {
   const Proxies proxies;
   // The built-in roots and options.extra_root_pem, handed to every new TLS connection instead
   // of a PEM text that OpenSSL would read again each time (tens of milliseconds).
-  X509_STORE* const trusted_roots;
+  const TrustedRoots trusted_roots;
 
   // DNS and TLS sessions are shared by all handles, guarded by one mutex per kind of data.
   CURLSH* share = nullptr;
@@ -271,7 +268,7 @@ Result<std::unique_ptr<HttpClient>> HttpClient::create(Options options) {
     return failed(std::string("libcurl 7.85 or later with OpenSSL is required, found libcurl ") + info->version +
                   " with " + info->ssl_version);
   }
-  auto trusted_roots = load_trusted_roots(options.extra_root_pem);
+  auto trusted_roots = TrustedRoots::load(options.extra_root_pem);
   if (!trusted_roots) return failed(std::move(trusted_roots.error()));
   const std::string all_proxy = first_environment_value({"ALL_PROXY", "all_proxy"});
   std::string https_proxy = first_environment_value({"HTTPS_PROXY", "https_proxy"});
@@ -281,7 +278,7 @@ Result<std::unique_ptr<HttpClient>> HttpClient::create(Options options) {
       .for_http = http_proxy.empty() ? all_proxy : std::move(http_proxy),
       .no_proxy = first_environment_value({"NO_PROXY", "no_proxy"}),
   };
-  auto transfers = std::make_unique<Transfers>(std::move(options), std::move(proxies), *trusted_roots);
+  auto transfers = std::make_unique<Transfers>(std::move(options), std::move(proxies), std::move(*trusted_roots));
   if (auto shared = transfers->share_caches(); !shared) return failed(std::move(shared.error()));
   return std::unique_ptr<HttpClient>(new HttpClient(std::move(transfers)));
 }
@@ -394,7 +391,7 @@ Result<Answer, TransportFailure> HttpClient::Transfers::transfer(const Hop& hop)
   set(CURLOPT_PROXY_CAINFO, nullptr);
   set(CURLOPT_PROXY_CAPATH, nullptr);
   set(CURLOPT_SSL_CTX_FUNCTION, use_trusted_roots);
-  set(CURLOPT_SSL_CTX_DATA, trusted_roots);
+  set(CURLOPT_SSL_CTX_DATA, &trusted_roots);
   set(CURLOPT_PROXY, proxy.c_str());
   set(CURLOPT_NOPROXY, proxies.no_proxy.c_str());
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);

@@ -2,6 +2,7 @@
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <memory>
@@ -42,7 +43,16 @@ const Certificates& built_in_roots() {
 
 }  // namespace
 
-Result<X509_STORE*> load_trusted_roots(std::string_view extra_pem) {
+struct TrustedRoots::Store {
+  X509_STORE* const certificates;
+};
+
+void TrustedRoots::StoreRelease::operator()(Store* store) const {
+  X509_STORE_free(store->certificates);
+  delete store;
+}
+
+Result<TrustedRoots> TrustedRoots::load(std::string_view extra_pem) {
   if (built_in_roots().empty()) return failed("the built-in root certificates could not be read");
   const Certificates extra = read_pem_certificates(extra_pem);
   if (extra.empty() && extra_pem.find_first_not_of(" \t\r\n") != std::string_view::npos) {
@@ -59,7 +69,11 @@ Result<X509_STORE*> load_trusted_roots(std::string_view extra_pem) {
     X509_STORE_free(store);
     return failed("could not build the trusted root store");
   }
-  return store;
+  return TrustedRoots(new Store{store});
+}
+
+void TrustedRoots::apply_to(void* tls_context) const {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(tls_context), store_->certificates);
 }
 
 }  // namespace quarrow

@@ -1,16 +1,31 @@
 #pragma once
 
-#include <openssl/types.h>
-
+#include <memory>
 #include <string_view>
 
 #include "base/result.h"
 
 namespace quarrow {
 
-// A new store of the built-in public roots plus the certificates of `extra_pem`, which must be
-// empty or hold at least one PEM certificate; the caller frees it with X509_STORE_free. The text
-// on failure describes it.
-Result<X509_STORE*> load_trusted_roots(std::string_view extra_pem);
+// The certificates every TLS connection of the client trusts: the built-in public roots plus
+// those of an extra PEM text, read once and handed to each new connection.
+class TrustedRoots {
+ public:
+  // `extra_pem` must be empty or hold at least one PEM certificate. The text on failure
+  // describes it.
+  static Result<TrustedRoots> load(std::string_view extra_pem);
+
+  // Makes a new TLS context (libcurl's OpenSSL context) trust exactly these roots.
+  void apply_to(void* tls_context) const;
+
+ private:
+  struct Store;
+  struct StoreRelease {
+    void operator()(Store* store) const;
+  };
+  explicit TrustedRoots(Store* store) : store_(store) {}
+
+  std::unique_ptr<Store, StoreRelease> store_;
+};
 
 }  // namespace quarrow

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { FakeHost } from '../shell/testing/fakeHost';
+import { FakeHost } from './testing/fakeHost';
 import { createEventChannel, createHostBridge, detectHost, type QuarrowHost } from './hostBridge';
 
 describe('detectHost', () => {

@@ -1,9 +1,9 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { BotSettings } from '../common/hostRecords';
+import { bot } from '../common/testing/fixtures';
 import { BotEditor } from './BotEditor';
 import { BotMenu } from './BotMenu';
-import { bot } from './testing/fixtures';
 
 afterEach(cleanup);
 

@@ -1,7 +1,7 @@
 import { useId, useState, type FormEvent } from 'react';
+import { formatFixed } from '../common/format';
 import type { BotSettings, BotSnapshot } from '../common/hostRecords';
 import { initialFields, riskLabel, saveFailureText, validateFields, type EditorFields } from './editorRules';
-import { formatFixed } from './format';
 import { ModalDialog } from './ModalDialog';
 
 export interface BotEditorProps {

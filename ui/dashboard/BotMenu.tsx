@@ -1,11 +1,11 @@
 import * as m from 'motion/react-m';
 import { AnimatePresence } from 'motion/react-sync';
 import { useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
+import { signClass, signedUsd } from '../common/format';
 import type { BotSnapshot } from '../common/hostRecords';
+import type { Period } from '../common/preferences';
 import { STANDARD_EASE } from '../styles/motion';
-import { signClass, signedUsd } from './format';
 import { actionMenuTop } from './menuPlacement';
-import type { Period } from './preferences';
 import { statusClass } from './workspaceRules';
 
 export interface BotMenuProps {

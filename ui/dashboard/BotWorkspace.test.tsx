@@ -5,9 +5,9 @@ import { DEFAULT_CHART_PREFERENCES } from '../chart/chartPreferences';
 import { FakeChart } from '../chart/testing/fakeChart';
 import { pageTimers } from '../common/delay';
 import type { BotSnapshot, Candle } from '../common/hostRecords';
+import { bot } from '../common/testing/fixtures';
 import { PendingHost } from '../common/testing/pendingHost';
 import { BotWorkspace, type BotWorkspaceProps } from './BotWorkspace';
-import { bot } from './testing/fixtures';
 
 const charts: FakeChart[] = [];
 

@@ -4,22 +4,22 @@ import { memo, useCallback, useEffect, useRef, useState, type ReactNode } from '
 import { CandlestickChart } from '../chart/CandlestickChart';
 import type { ChartPreferences } from '../chart/chartPreferences';
 import type { Timers } from '../common/delay';
+import { failureText } from '../common/failureText';
+import { FlipValue } from '../common/FlipValue';
+import { formatFixed, formatMarketDay, formatUsdWhole, signClass, signedUsd } from '../common/format';
 import type { HostBridge } from '../common/hostBridge';
 import type { BotSnapshot, Timeframe, TradeRecord } from '../common/hostRecords';
 import { downloadText } from '../common/download';
+import type { Period } from '../common/preferences';
 import { WindowedList } from '../common/WindowedList';
 import { AllTradesDialog } from './AllTradesDialog';
 import { DailyLimitGauge } from './DailyLimitGauge';
 import { tradesCsv, tradesFileName } from './tradeCsv';
-import { formatFixed, formatMarketDay, formatUsdWhole, signClass, signedUsd } from './format';
 import { FreshnessLabel } from './FreshnessLabel';
-import type { Period } from './preferences';
 import { tradeKey, TradeRow } from './TradeRow';
-import { FlipValue } from './FlipValue';
 import type { WorkspaceShortcutRelay } from './shortcutListener';
 import { stepThrough, type WorkspaceShortcut } from './shortcuts';
 import { useCandleCycle } from './useCandleCycle';
-import { failureText } from '../shell/failureText';
 import {
   focusTime,
   freshnessTime,

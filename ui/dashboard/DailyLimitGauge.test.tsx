@@ -1,8 +1,8 @@
 import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { BotSettings } from '../common/hostRecords';
+import { bot } from '../common/testing/fixtures';
 import { DailyLimitGauge } from './DailyLimitGauge';
-import { bot } from './testing/fixtures';
 
 afterEach(cleanup);
 

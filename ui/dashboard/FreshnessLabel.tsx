@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import type { Timers } from '../common/delay';
-import { formatUpdatedAgo } from './format';
+import { formatUpdatedAgo } from '../common/format';
 
 /** How often the label reads the clock again. */
 export const FRESHNESS_TICK_MS = 15_000;

@@ -1,9 +1,9 @@
 import * as m from 'motion/react-m';
 import { AnimatePresence } from 'motion/react-sync';
+import { AvatarFace } from '../common/Avatar';
 import type { AuthUser } from '../common/hostRecords';
+import { initials } from '../common/pictureRules';
 import { STANDARD_EASE } from '../styles/motion';
-import { AvatarFace } from './Avatar';
-import { initials } from './shellRules';
 
 export interface ProfileMenuProps {
   open: boolean;

@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { signal } from '../common/testing/fixtures';
 import { SignalNotices } from './SignalNotices';
-import { signal } from './testing/fixtures';
 
 afterEach(cleanup);
 

@@ -1,6 +1,6 @@
 import { memo } from 'react';
+import { formatEtDay, formatEtTime, formatTradePrice, parseTime, tradeResult } from '../common/format';
 import type { TradeRecord } from '../common/hostRecords';
-import { formatEtDay, formatEtTime, formatTradePrice, parseTime, tradeResult } from './format';
 
 /**
  * A trade as a button that frames it on the chart; `showReason` gives the full list's row with time and

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { BotSettings } from '../common/hostRecords';
+import { bot } from '../common/testing/fixtures';
 import { dailyLimitGauge } from './dailyLimits';
-import { bot } from './testing/fixtures';
 
 const FLAT = { profit: 0, profitPct: 0, winRate: 0, tradeCount: 0, drawdown: 0 };
 

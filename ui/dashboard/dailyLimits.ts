@@ -1,6 +1,6 @@
 /** Where a bot's P&L of the day stands between its daily loss and win limits. */
+import { formatUsd, signedUsd } from '../common/format';
 import type { BotSnapshot } from '../common/hostRecords';
-import { formatUsd, signedUsd } from './format';
 
 /** Within this share of a limit's size from the limit, the gauge warns. */
 export const NEAR_LIMIT_SHARE = 0.2;

@@ -1,8 +1,8 @@
 /** The page's effects that the dashboard uses, gathered when a dashboard is created, never at import. */
 import { pageTimers, type Timers } from '../common/delay';
+import { pictureFromFile, type PictureFromFile } from '../common/pictureFile';
+import type { DashboardStorage } from '../common/preferences';
 import { pageDesktopAlerts, type DesktopAlerts } from './desktopAlerts';
-import { pictureFromFile, type PictureFromFile } from './pictureFile';
-import type { DashboardStorage } from './preferences';
 import { OPEN_DIALOG, type KeyboardSource } from './shortcutListener';
 import { createSignalAudio, pageAudioContext, type SignalAudio } from './signalTone';
 

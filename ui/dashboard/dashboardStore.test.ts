@@ -2,10 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createHostBridge } from '../common/hostBridge';
 import { pageTimers } from '../common/delay';
 import type { AuthUser, BotSettings, TradingSnapshot } from '../common/hostRecords';
+import type { DashboardStorage } from '../common/preferences';
+import { bot, signal } from '../common/testing/fixtures';
 import { DashboardStore, OUTSIDE_HOST_SNAPSHOT_MESSAGE } from './dashboardStore';
-import type { DashboardStorage } from './preferences';
 import type { SignalAudio } from './signalTone';
-import { bot, signal } from './testing/fixtures';
 import { PendingHost } from '../common/testing/pendingHost';
 
 const TRADER: AuthUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'trader' };

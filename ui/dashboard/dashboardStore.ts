@@ -1,11 +1,11 @@
 /** The dashboard shell's state and data loop: the snapshot poll, bot actions, preferences and signal alerts. */
 import { CHART_PREFERENCES_KEY, loadChartPreferences, type ChartPreferences } from '../chart/chartPreferences';
 import type { Timers } from '../common/delay';
+import { failureText } from '../common/failureText';
 import type { HostBridge } from '../common/hostBridge';
 import type { AuthUser, BotSettings, TradeSignal, TradingSnapshot } from '../common/hostRecords';
+import { pictureKey, readPicture } from '../common/pictureRules';
 import { startPolling } from '../common/polling';
-import { shareUnchanged } from '../common/shareUnchanged';
-import { failureText } from '../shell/failureText';
 import {
   PERIOD_KEY,
   profileKey,
@@ -20,7 +20,8 @@ import {
   type LocalProfile,
   type Period,
   type TextSize,
-} from './preferences';
+} from '../common/preferences';
+import { shareUnchanged } from '../common/shareUnchanged';
 import {
   afterPointerDown,
   afterShellShortcut,
@@ -35,7 +36,6 @@ import {
   type Section,
 } from './shellRules';
 import type { ShellShortcut } from './shortcuts';
-import { pictureKey, readPicture } from './pictureRules';
 import type { DesktopAlerts } from './desktopAlerts';
 import { keepNewerChanges } from './snapshotFreshness';
 import { appendNotices, newSignalMemory, signalDesktopAlert, switchSignalBot, takeNewSignals, type SignalMemory } from './signalRules';

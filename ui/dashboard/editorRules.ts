@@ -1,6 +1,6 @@
 /** The bot editor's fields, their checks and the risk label of the multiplier. */
+import { formatFixed } from '../common/format';
 import type { BotSettings } from '../common/hostRecords';
-import { formatFixed } from './format';
 
 export interface EditorFields {
   capital: string;

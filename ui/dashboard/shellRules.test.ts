@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
+import { bot } from '../common/testing/fixtures';
 import {
   afterPointerDown,
   afterShellShortcut,
   botWithId,
-  initials,
   pressRail,
   selectedBot,
   type MenuState,
@@ -11,7 +11,6 @@ import {
   type ShortcutState,
 } from './shellRules';
 import type { ShellShortcut } from './shortcuts';
-import { bot } from './testing/fixtures';
 
 describe('which bot is shown', () => {
   it.each([
@@ -97,17 +96,5 @@ describe('a pointer press', () => {
 
   it('never opens a closed menu', () => {
     expect(afterPointerDown(CLOSED, { keepsBotMenu: true, insideProfile: true })).toEqual(CLOSED);
-  });
-});
-
-describe('initials', () => {
-  it.each([
-    ['Ada', 'A'],
-    ['ada lovelace', 'AL'],
-    ['  Ada   King  Lovelace ', 'AK'],
-    ['', 'QU'],
-    ['   ', 'QU'],
-  ])('%j gives %s', (name, letters) => {
-    expect(initials(name)).toBe(letters);
   });
 });

@@ -1,6 +1,6 @@
 /** What the dashboard shell derives from its state, and how the rail and pointer presses change it. */
 import type { AuthUser, BotSnapshot, TradingSnapshot } from '../common/hostRecords';
-import type { LocalProfile } from './preferences';
+import type { LocalProfile } from '../common/preferences';
 import { stepThrough, type ShellShortcut } from './shortcuts';
 
 export type Section = 'bots' | 'kalshi' | 'settings';
@@ -88,15 +88,4 @@ export function afterPointerDown(state: MenuState, target: PressTarget): MenuSta
     botMenuOpen: state.botMenuOpen && target.keepsBotMenu,
     profileMenuOpen: state.profileMenuOpen && target.insideProfile,
   };
-}
-
-/** Up to two initials from the name's first two words; "QU" when the name is blank. */
-export function initials(displayName: string): string {
-  const letters = displayName
-    .split(/\s+/)
-    .filter((word) => word !== '')
-    .slice(0, 2)
-    .map((word) => (word[0] ?? '').toUpperCase())
-    .join('');
-  return letters === '' ? 'QU' : letters;
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { TradeSignal } from '../common/hostRecords';
+import { signal } from '../common/testing/fixtures';
 import { appendNotices, newSignalMemory, signalNoticeLines, switchSignalBot, takeNewSignals, type SignalMemory } from './signalRules';
-import { signal } from './testing/fixtures';
 
 const NOW = Date.parse('2025-01-06T15:00:00Z');
 const agoIso = (seconds: number) => new Date(NOW - seconds * 1000).toISOString();

@@ -1,6 +1,6 @@
 /** Which trade signals alert: each id once, only for chosen bots, only when fresh, never on the learning poll. */
+import { parseTime } from '../common/format';
 import type { TradeSignal } from '../common/hostRecords';
-import { parseTime } from './format';
 
 export const SIGNAL_MAX_AGE_MS = 120_000;
 export const MAX_NOTICES = 3;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { TradingSnapshot } from '../common/hostRecords';
+import { bot } from '../common/testing/fixtures';
 import { keepNewerChanges } from './snapshotFreshness';
-import { bot } from './testing/fixtures';
 
 const HELD: TradingSnapshot = { bots: [bot('m1', { status: 'Live' }), bot('v2', { status: 'Live' })], marketDate: '2025-01-06' };
 const ANSWER: TradingSnapshot = { bots: [bot('m1', { status: 'Paused' }), bot('v2', { status: 'Paused' }), bot('n3')], marketDate: '2025-01-07' };

@@ -1,6 +1,6 @@
 /** The trades of a list as an RFC 4180 file: one row per trade, every member, times in UTC and New York time. */
+import { parseTime } from '../common/format';
 import type { TradeRecord } from '../common/hostRecords';
-import { parseTime } from './format';
 
 const COLUMNS = [
   'id',

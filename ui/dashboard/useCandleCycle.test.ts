@@ -2,8 +2,8 @@ import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { pageTimers } from '../common/delay';
 import type { Candle, Timeframe } from '../common/hostRecords';
+import { trade } from '../common/testing/fixtures';
 import { PendingHost } from '../common/testing/pendingHost';
-import { trade } from './testing/fixtures';
 import { useCandleCycle } from './useCandleCycle';
 
 const bar = (minute: number): Candle => ({ time: `2025-03-10T14:${String(minute).padStart(2, '0')}:00Z`, open: 1, high: 2, low: 0.5, close: 1.5 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
+import { bot, trade } from '../common/testing/fixtures';
 import { focusTime, freshnessTime, periodTrades, startingCandles, symbolTabLabel, toggleLook, tradesNewestFirst } from './workspaceRules';
-import { bot, trade } from './testing/fixtures';
 
 const CANDLE = { time: '2025-01-06T14:30:00Z', open: 1, high: 2, low: 0.5, close: 1.5 };
 

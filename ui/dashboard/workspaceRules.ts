@@ -1,7 +1,7 @@
 /** The bot workspace's tables and rules: timeframes, tabs, the trade list, the run toggle and the focus time. */
+import { parseTime } from '../common/format';
 import type { BotSnapshot, Candle, Timeframe, TradeRecord } from '../common/hostRecords';
-import { parseTime } from './format';
-import type { Period } from './preferences';
+import type { Period } from '../common/preferences';
 
 export interface TimeframeChoice {
   id: Timeframe;

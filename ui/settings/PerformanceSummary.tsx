@@ -1,7 +1,7 @@
 import { useState } from 'react';
+import { FlipValue } from '../common/FlipValue';
 import type { BotSnapshot } from '../common/hostRecords';
-import { FlipValue } from '../dashboard/FlipValue';
-import type { KeyValueStorage } from '../dashboard/preferences';
+import type { KeyValueStorage } from '../common/preferences';
 import { readSummaryPeriod, SUMMARY_PERIODS, summarize, summaryFigures, writeSummaryPeriod, type SummaryFigure } from './summaryRules';
 
 export interface PerformanceSummaryProps {

@@ -3,11 +3,11 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { DEFAULT_CHART_PREFERENCES, type ChartPreferences } from '../chart/chartPreferences';
 import { CHART_ATTRIBUTION_URL } from '../common/hostContract';
 import type { AuthUser } from '../common/hostRecords';
-import { bot } from '../dashboard/testing/fixtures';
+import { bot } from '../common/testing/fixtures';
+import { memoryStorage } from '../common/testing/memoryStorage';
 import type { UpdateState } from './appUpdater';
 import { SettingsView, type SettingsViewProps } from './SettingsView';
 import { SUMMARY_PERIOD_KEY } from './summaryRules';
-import { memoryStorage } from './testing/memoryStorage';
 import { PendingHost, settled } from '../common/testing/pendingHost';
 
 afterEach(cleanup);

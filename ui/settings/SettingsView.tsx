@@ -1,12 +1,12 @@
 import * as m from 'motion/react-m';
 import { useRef, useState, type ChangeEvent, type FormEvent } from 'react';
 import type { ChartPreferences } from '../chart/chartPreferences';
+import { AvatarFace } from '../common/Avatar';
 import type { HostBridge } from '../common/hostBridge';
 import { CHART_ATTRIBUTION_URL } from '../common/hostContract';
 import type { AuthUser, BotSnapshot } from '../common/hostRecords';
-import type { KeyValueStorage, LocalProfile, TextSize } from '../dashboard/preferences';
-import { AvatarFace } from '../dashboard/Avatar';
-import type { PictureFromFile } from '../dashboard/pictureFile';
+import type { PictureFromFile } from '../common/pictureFile';
+import type { KeyValueStorage, LocalProfile, TextSize } from '../common/preferences';
 import { STANDARD_EASE } from '../styles/motion';
 import '../styles/settings.css';
 import { DESCRIPTION_MAX_LENGTH, mayInvite, profileToSave, USERNAME_MAX_LENGTH } from './accountRules';

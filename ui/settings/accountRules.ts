@@ -1,7 +1,7 @@
 /** The settings view's rules for the local profile and for invitations. */
+import { failureText } from '../common/failureText';
 import type { AuthUser } from '../common/hostRecords';
-import type { LocalProfile } from '../dashboard/preferences';
-import { failureText } from '../shell/failureText';
+import type { LocalProfile } from '../common/preferences';
 
 export const USERNAME_MAX_LENGTH = 48;
 export const DESCRIPTION_MAX_LENGTH = 240;

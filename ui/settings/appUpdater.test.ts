@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { createHostBridge } from '../common/hostBridge';
 import type { UpdateInstaller, UpdateRelease } from '../common/hostRecords';
+import { memoryStorage } from '../common/testing/memoryStorage';
 import { AppUpdater, type UpdateState } from './appUpdater';
-import { memoryStorage } from './testing/memoryStorage';
 import { PendingHost, settled } from '../common/testing/pendingHost';
 import { AUTO_UPDATE_KEY } from './updateRules';
 

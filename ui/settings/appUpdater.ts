@@ -1,7 +1,7 @@
 /** Keeps the program current: one check at start, installation on request or automatically, then a restart. */
 import type { HostBridge } from '../common/hostBridge';
+import { write, type KeyValueStorage } from '../common/preferences';
 import { settle } from '../common/result';
-import { write, type KeyValueStorage } from '../dashboard/preferences';
 import {
   AUTO_UPDATE_KEY,
   availableMessage,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { BotPerformance } from '../common/hostRecords';
-import { bot } from '../dashboard/testing/fixtures';
+import { bot } from '../common/testing/fixtures';
 import { readSummaryPeriod, summarize, summaryFigures, SUMMARY_PERIOD_KEY } from './summaryRules';
 
 function figures(profit: number, winRate: number, tradeCount: number): BotPerformance {

@@ -1,7 +1,7 @@
 /** The settings view's performance summary over all bots, and its stored period. */
+import { formatFixed, signClass, signedUsd, type SignClass } from '../common/format';
 import type { BotPerformance, BotSnapshot } from '../common/hostRecords';
-import { formatFixed, signClass, signedUsd, type SignClass } from '../dashboard/format';
-import { read, write, type KeyValueStorage } from '../dashboard/preferences';
+import { read, write, type KeyValueStorage } from '../common/preferences';
 
 export type SummaryPeriod = 'day' | 'week' | 'allTime';
 

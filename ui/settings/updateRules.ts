@@ -1,6 +1,6 @@
 /** The app updater's texts, its download arithmetic and the stored auto-update setting, as plain values. */
 import type { UpdateInstaller, UpdaterProgress } from '../common/hostRecords';
-import { read, type KeyValueStorage } from '../dashboard/preferences';
+import { read, type KeyValueStorage } from '../common/preferences';
 
 export type UpdateStatus = 'checking' | 'current' | 'available' | 'downloading' | 'installing' | 'error';
 

@@ -1,7 +1,7 @@
 import { act, cleanup, render } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { afterEach, expect, it } from 'vitest';
-import type { KeyValueStorage } from '../dashboard/preferences';
+import type { KeyValueStorage } from '../common/preferences';
 import { PendingHost, settled } from '../common/testing/pendingHost';
 import { useAppUpdater } from './useAppUpdater';
 

@@ -1,6 +1,6 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import type { HostBridge } from '../common/hostBridge';
-import type { KeyValueStorage } from '../dashboard/preferences';
+import type { KeyValueStorage } from '../common/preferences';
 import { AppUpdater, type UpdateState } from './appUpdater';
 
 /**

@@ -2,8 +2,8 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createHostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
+import { FakeHost } from '../common/testing/fakeHost';
 import { AppShell } from './AppShell';
-import { FakeHost } from './testing/fakeHost';
 import { windowControlStyle } from './windowControlStyle';
 
 const ADA: AuthUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'admin' };

@@ -2,9 +2,9 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/re
 import { afterEach, describe, expect, it } from 'vitest';
 import { createHostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
+import { FakeHost } from '../common/testing/fakeHost';
 import { SessionFlow } from './sessionFlow';
 import { SignInForm, type SignInFormProps } from './SignInForm';
-import { FakeHost } from './testing/fakeHost';
 
 const ADA: AuthUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada', role: 'admin' };
 const TWELVE = 'correct-hors';

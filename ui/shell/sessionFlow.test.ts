@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createHostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
+import { FakeHost, WORK_AREA_MONITOR } from '../common/testing/fakeHost';
 import type { AppPhase } from './appPhase';
 import { SessionFlow, type SignInOutcome } from './sessionFlow';
 import type { SignInRequest } from './signInRules';
-import { FakeHost, WORK_AREA_MONITOR } from './testing/fakeHost';
 
 const ADA: AuthUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada', role: 'admin' };
 const GRACE: AuthUser = { id: 'u-2', email: 'grace@example.com', displayName: 'Grace', role: 'viewer' };

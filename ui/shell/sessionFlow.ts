@@ -1,10 +1,10 @@
 import { delay, pageTimers, Run, type Timers } from '../common/delay';
+import { failureText } from '../common/failureText';
 import type { HostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
 import { retryOnSchedule } from '../common/polling';
 import { settle, type Result } from '../common/result';
 import type { AppPhase } from './appPhase';
-import { failureText } from './failureText';
 import type { SignInRequest } from './signInRules';
 import { createWindowChoreography, pageFrameClock, type FrameClock, type WindowChoreography } from './windowChoreography';
 

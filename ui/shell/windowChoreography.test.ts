@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createHostBridge } from '../common/hostBridge';
 import type { MonitorInfo, PhysicalBounds } from '../common/hostRecords';
-import { FakeHost, WORK_AREA_MONITOR, type HostCall } from './testing/fakeHost';
+import { FakeHost, WORK_AREA_MONITOR, type HostCall } from '../common/testing/fakeHost';
 import { createWindowChoreography, type WindowChoreography } from './windowChoreography';
 import { RESIZE_DURATION_MS } from './windowGeometry';
 

@@ -1,5 +1,5 @@
 /** A desktop host for tests: every call waits until the test answers it, and events are sent by the test. */
-import { createHostBridge, type HostBridge, type QuarrowHost } from '../../common/hostBridge';
+import { createHostBridge, type HostBridge, type QuarrowHost } from '../hostBridge';
 
 export interface PendingCall {
   operation: string;

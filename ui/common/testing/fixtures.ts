@@ -1,5 +1,5 @@
-/** Small trading records for the dashboard's tests. */
-import type { BotPerformance, BotSnapshot, TradeRecord, TradeSignal } from '../../common/hostRecords';
+/** Small trading records for the views' tests. */
+import type { BotPerformance, BotSnapshot, TradeRecord, TradeSignal } from '../hostRecords';
 
 const FLAT: BotPerformance = { profit: 0, profitPct: 0, winRate: 0, tradeCount: 0, drawdown: 0 };
 

@@ -1,5 +1,5 @@
-import { createHostBridge, type HostBridge, type QuarrowHost } from '../../common/hostBridge';
-import type { MonitorInfo, PhysicalPosition, PhysicalSize } from '../../common/hostRecords';
+import { createHostBridge, type HostBridge, type QuarrowHost } from '../hostBridge';
+import type { MonitorInfo, PhysicalPosition, PhysicalSize } from '../hostRecords';
 
 /** One call the page made, with the fake clock's time when it was sent and when it was answered. */
 export interface HostCall {

@@ -1,4 +1,4 @@
-/** Display functions shared by the dashboard's views: US dollars, New York clock times, ages. */
+/** Display functions shared by the views: US dollars, New York clock times, ages. */
 
 const NEW_YORK = 'America/New_York';
 

@@ -1,4 +1,4 @@
-import type { KeyValueStorage } from '../../dashboard/preferences';
+import type { KeyValueStorage } from '../preferences';
 
 /** Local storage for tests, over a map the test can read. */
 export function memoryStorage(entries: Record<string, string> = {}) {

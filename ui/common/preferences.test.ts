@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { AuthUser } from '../common/hostRecords';
+import type { AuthUser } from './hostRecords';
 import {
   DEFAULT_PROFILE_DESCRIPTION,
   fontAdjust,

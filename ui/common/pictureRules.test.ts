@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   centredSquare,
   fileRefusal,
+  initials,
   MAX_PICTURE_BYTES,
   PICTURE_TOO_LARGE,
   PICTURE_UNREADABLE,
@@ -81,5 +82,17 @@ describe('the stored picture', () => {
       setItem: () => undefined,
     };
     expect(readPicture(refusing, 'u-1')).toBeNull();
+  });
+});
+
+describe('initials', () => {
+  it.each([
+    ['Ada', 'A'],
+    ['ada lovelace', 'AL'],
+    ['  Ada   King  Lovelace ', 'AK'],
+    ['', 'QU'],
+    ['   ', 'QU'],
+  ])('%j gives %s', (name, letters) => {
+    expect(initials(name)).toBe(letters);
   });
 });

@@ -1,4 +1,4 @@
-import { initials } from './shellRules';
+import { initials } from './pictureRules';
 
 /** The user's picture when there is one, otherwise their initials. */
 export function AvatarFace({ picture, displayName }: { picture: string | null; displayName: string }) {

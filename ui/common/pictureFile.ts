@@ -1,5 +1,5 @@
 /** Turns a chosen file into the stored picture with the page's image decoder and a canvas. */
-import type { Result } from '../common/result';
+import type { Result } from './result';
 import { centredSquare, fileRefusal, PICTURE_SIDE, PICTURE_UNREADABLE, sizeRefusal } from './pictureRules';
 
 /** The picture as a PNG data URL, or the line that says why the file was refused. */

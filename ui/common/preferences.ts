@@ -1,5 +1,5 @@
-/** The dashboard's choices kept in the web view's local storage; reading never fails. */
-import type { AuthUser } from '../common/hostRecords';
+/** The user's choices kept in the web view's local storage; reading never fails. */
+import type { AuthUser } from './hostRecords';
 
 export type Period = 'day' | 'week';
 export type TextSize = 'small' | 'medium' | 'large';
@@ -9,10 +9,10 @@ export interface LocalProfile {
   description: string;
 }
 
-/** The part of local storage the dashboard uses. */
+/** The part of local storage the views use. */
 export type KeyValueStorage = Pick<Storage, 'getItem' | 'setItem'>;
 
-/** The dashboard's storage, which also removes entries (the profile picture). */
+/** The views' storage, which also removes entries (the profile picture). */
 export type DashboardStorage = KeyValueStorage & Pick<Storage, 'removeItem'>;
 
 export const PERIOD_KEY = 'quarrow-dashboard-performance-period';

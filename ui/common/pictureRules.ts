@@ -1,4 +1,4 @@
-/** The profile picture: which files are taken, the centred square cut from them, where it is kept. */
+/** The profile picture: which files are taken, the centred square cut from them, where it is kept; the initials shown without one. */
 import { read, type KeyValueStorage } from './preferences';
 
 /** Side of the stored picture in pixels. */
@@ -41,4 +41,15 @@ export interface SquareCut {
 export function centredSquare(width: number, height: number): SquareCut {
   const side = Math.min(width, height);
   return { x: Math.floor((width - side) / 2), y: Math.floor((height - side) / 2), side };
+}
+
+/** Up to two initials from the name's first two words; "QU" when the name is blank. */
+export function initials(displayName: string): string {
+  const letters = displayName
+    .split(/\s+/)
+    .filter((word) => word !== '')
+    .slice(0, 2)
+    .map((word) => (word[0] ?? '').toUpperCase())
+    .join('');
+  return letters === '' ? 'QU' : letters;
 }
