@@ -14,7 +14,7 @@
 #include "app/commands.h"
 #include "support/in_memory_vault.h"
 #include "support/loopback_https_server.h"
-#include "support/loopback_socket.h"
+#include "support/system.h"
 #include "support/test_ca.h"
 
 namespace quarrow {

@@ -1,4 +1,5 @@
 #include "api/http_client.h"
+#include "base/ascii.h"
 #include "base/version.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@
 #include "support/gate.h"
 #include "support/loopback_connect_proxy.h"
 #include "support/loopback_https_server.h"
-#include "support/loopback_socket.h"
+#include "support/system.h"
 #include "support/test_ca.h"
 
 namespace quarrow {
@@ -584,7 +585,17 @@ TEST_F(HttpClientTest, TakesTheProxyFromTheEnvironment) {
       {{{"ALL_PROXY", dead_proxy}, {"NO_PROXY", "*"}}, false},
       {{}, false},
   };
+  // Where names ignore case (Windows), HTTPS_PROXY and https_proxy are one variable.
+  const auto names_one_variable_twice = [](const std::vector<std::pair<std::string, std::string>>& variables) {
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+      for (std::size_t j = i + 1; j < variables.size(); ++j) {
+        if (equals_ignoring_ascii_case(variables[i].first, variables[j].first)) return true;
+      }
+    }
+    return false;
+  };
   for (const auto& [variables, tunnelled] : cases) {
+    if (!test::environment_names_are_case_sensitive() && names_one_variable_twice(variables)) continue;
     std::string description;
     ScopedEnvironment environment;
     for (const auto& [name, value] : variables) {

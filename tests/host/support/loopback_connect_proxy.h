@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/loopback_socket.h"
+#include "support/system.h"
 
 namespace quarrow::test {
 

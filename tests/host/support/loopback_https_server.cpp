@@ -6,7 +6,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "support/loopback_socket.h"
+#include "support/system.h"
 
 namespace quarrow::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "support/loopback_socket.h"
+#include "support/system.h"
 
 namespace quarrow::test {
 namespace {
@@ -93,6 +93,8 @@ std::vector<bool> wait_readable(std::initializer_list<const LoopbackSocket*> soc
 std::uint16_t closed_loopback_port() { return LoopbackSocket::listening(1).local_port(); }
 
 void ignore_broken_pipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+bool environment_names_are_case_sensitive() { return true; }
 
 void set_environment_variable(const std::string& name, const std::optional<std::string>& value) {
   if (value) {

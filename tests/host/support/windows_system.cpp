@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "support/loopback_socket.h"
+#include "support/system.h"
 
 namespace quarrow::test {
 namespace {
@@ -112,6 +112,8 @@ std::uint16_t closed_loopback_port() { return LoopbackSocket::listening(1).local
 
 // Winsock reports a write to a closed connection as an error; there is no signal to ignore.
 void ignore_broken_pipes() {}
+
+bool environment_names_are_case_sensitive() { return false; }
 
 void set_environment_variable(const std::string& name, const std::optional<std::string>& value) {
   // An empty value removes the variable.

@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
+// What the host tests and their loopback peers need of the operating system, the same on POSIX
+// systems (posix_system.cpp) and Windows (windows_system.cpp).
 namespace quarrow::test {
 
-// A TCP socket on 127.0.0.1, closed by its destructor: what the tests' loopback peers need of the
-// system's sockets, the same with POSIX sockets (posix_sockets.cpp) and Winsock (windows_sockets.cpp).
+// A TCP socket on 127.0.0.1, closed by its destructor.
 class LoopbackSocket {
  public:
   // Listening on a free port of 127.0.0.1; throws std::runtime_error when it cannot.
@@ -52,6 +53,9 @@ std::uint16_t closed_loopback_port();
 
 // Writing to a peer that has gone away fails instead of ending the process.
 void ignore_broken_pipes();
+
+// Whether HOME and home name two environment variables (POSIX) or one (Windows).
+bool environment_names_are_case_sensitive();
 
 // Sets, or with nullopt removes, an environment variable of this process.
 void set_environment_variable(const std::string& name, const std::optional<std::string>& value);
