@@ -21,7 +21,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # pkg-config sees only those libraries, with what their static forms need to link.
 set(ENV{PKG_CONFIG_LIBDIR} ${QUARROW_WINDOWS_DEPS}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
-set(PKG_CONFIG_ARGN --static)
+# Paths through QUARROW_WINDOWS_DEPS, a link to the current set, so that a build follows it to a
+# rebuilt set.
+set(PKG_CONFIG_ARGN --static --define-prefix)
 set(OPENSSL_USE_STATIC_LIBS ON)
 
 # Static, so that programs need none of the compiler's DLLs.
