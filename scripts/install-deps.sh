@@ -12,7 +12,7 @@ debian_packages=(
   librsvg2-bin desktop-file-utils appstream lintian file
   nodejs
   xvfb xauth x11-utils dbus dbus-x11 gnome-keyring webkit2gtk-driver chromium
-  mingw-w64 wine wine64 googletest
+  mingw-w64 wine wine64 googletest autoconf automake libtool
 )
 
 missing=()
@@ -27,6 +27,10 @@ if ((${#missing[@]})); then
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The static Windows libraries of the mingw-w64 build, from Debian's sources: built once per
+# machine and kept under /var/cache/quarrow (scripts/install-windows-deps.sh).
+bash scripts/install-windows-deps.sh >/dev/null
 
 if ! command -v npm >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends npm

@@ -10,14 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "session/app_state.h"
 #include "app/commands.h"
 #include "support/in_memory_vault.h"
 #include "support/loopback_https_server.h"
+#include "support/system.h"
 #include "support/test_ca.h"
 
 namespace quarrow {
@@ -161,19 +158,6 @@ class AuthServer {
   test::LoopbackHttpsServer server_;
 };
 
-// A port on loopback where nothing listens.
-int closed_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 class AuthenticationTest : public ::testing::Test {
  protected:
   std::unique_ptr<AppState> make_state(const std::string& base_url) {
@@ -195,7 +179,7 @@ class AuthenticationTest : public ::testing::Test {
     ASSERT_TRUE(call("auth_login", {{"email", "ada@example.test"}, {"password", "correct horse battery"}}).ok);
   }
 
-  void use_unreachable_server() { state_ = make_state("https://127.0.0.1:" + std::to_string(closed_port()) + "/"); }
+  void use_unreachable_server() { state_ = make_state("https://127.0.0.1:" + std::to_string(test::closed_loopback_port()) + "/"); }
 
   int refresh_posts() { return server_.read([](AuthServer& s) { return s.refresh_posts; }); }
 

@@ -1,11 +1,6 @@
 #include "api/http_client.h"
+#include "base/ascii.h"
 #include "base/version.h"
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -23,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -31,6 +27,7 @@
 #include "support/gate.h"
 #include "support/loopback_connect_proxy.h"
 #include "support/loopback_https_server.h"
+#include "support/system.h"
 #include "support/test_ca.h"
 
 namespace quarrow {
@@ -70,11 +67,7 @@ class ScopedEnvironment {
 
  private:
   static void apply(const std::string& name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
+    test::set_environment_variable(name, value);
   }
 
   std::map<std::string, std::optional<std::string>> saved_;
@@ -83,45 +76,37 @@ class ScopedEnvironment {
 // A port on 127.0.0.1 where the kernel completes TCP connections that nobody ever answers.
 class SilentListener {
  public:
-  SilentListener() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(socket_, 8) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ADD_FAILURE() << "cannot listen on 127.0.0.1";
-    }
-    port_ = ntohs(address.sin_port);
+  std::string url(std::string_view scheme) const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(socket_.local_port()) + "/";
   }
-  ~SilentListener() { ::close(socket_); }
-
-  std::string url(std::string_view scheme) const { return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + "/"; }
 
   // Whether a client has connected since the last call (its connection waits in the backlog).
   bool was_connected() const {
-    const int connection = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) return false;
-    ::close(connection);
+    const std::vector<bool> waiting = test::wait_readable({&socket_}, 0);
+    if (waiting.empty() || !waiting[0]) return false;
+    socket_.accept();
     return true;
   }
 
  private:
-  int socket_;
-  int port_ = 0;
+  test::LoopbackSocket socket_ = test::LoopbackSocket::listening(8);
 };
 
-// A directory under the system temporary directory, removed with everything in it.
+// A new directory under the system temporary directory, removed with everything in it.
 class TemporaryDirectory {
  public:
   TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarrow-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      auto candidate = std::filesystem::temp_directory_path() / ("quarrow-test-" + std::to_string(random()));
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) path_ = std::move(candidate);
+    }
+    if (path_.empty()) ADD_FAILURE() << "cannot make a temporary directory";
   }
   ~TemporaryDirectory() {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
   }
   const std::filesystem::path& path() const { return path_; }
 
@@ -601,7 +586,17 @@ TEST_F(HttpClientTest, TakesTheProxyFromTheEnvironment) {
       {{{"ALL_PROXY", dead_proxy}, {"NO_PROXY", "*"}}, false},
       {{}, false},
   };
+  // Where names ignore case (Windows), HTTPS_PROXY and https_proxy are one variable.
+  const auto names_one_variable_twice = [](const std::vector<std::pair<std::string, std::string>>& variables) {
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+      for (std::size_t j = i + 1; j < variables.size(); ++j) {
+        if (equals_ignoring_ascii_case(variables[i].first, variables[j].first)) return true;
+      }
+    }
+    return false;
+  };
   for (const auto& [variables, tunnelled] : cases) {
+    if (!test::environment_names_are_case_sensitive() && names_one_variable_twice(variables)) continue;
     std::string description;
     ScopedEnvironment environment;
     for (const auto& [name, value] : variables) {

@@ -1,26 +1,24 @@
 #!/usr/bin/env bash
-# Cross-compiles the Windows credential vault tests with mingw-w64 and runs them under Wine, in a
-# private Wine prefix inside the build directory, without a display.
-# Usage: run.sh <build directory> <the main build's generated headers>
+# Configures and builds the windows-test preset (build/windows-test) and runs its tests under Wine.
+# Usage: run.sh <source directory>
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-build=$1
-generated=$2
-mkdir -p "$build"
+cd "$1"
 
-cmake -S "$here/mingw" -B "$build/mingw" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DQUARROW_GENERATED_INCLUDE="$generated" \
-  -DCMAKE_TOOLCHAIN_FILE="$here/../../cmake/mingw-w64.cmake" >"$build/configure.log" 2>&1 ||
-  { cat "$build/configure.log"; exit 1; }
-cmake --build "$build/mingw"
-
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
-# No .NET, Gecko or desktop menu set-up: nothing to download or ask about.
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-unset DISPLAY WAYLAND_DISPLAY
-# Ends this prefix's wineserver, which would otherwise outlive the test.
-trap 'wineserver -k 2>/dev/null || true' EXIT
-if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-  wine wineboot -i >"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log"; exit 1; }
+missing=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=("mingw-w64 (x86_64-w64-mingw32-g++-posix)")
+command -v wine >/dev/null || missing+=("Wine (wine)")
+[[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=("GoogleTest sources (/usr/src/googletest)")
+deps=${QUARROW_WINDOWS_DEPS:-/var/cache/quarrow/mingw-deps/x86_64-w64-mingw32}
+[[ -f $deps/.complete ]] || missing+=("the Windows libraries in $deps (scripts/install-windows-deps.sh)")
+if ((${#missing[@]})); then
+  echo "Skipped: the Windows host suite needs $(IFS=,; echo "${missing[*]}" | sed 's/,/, /g')"
+  exit 0
 fi
-QUARROW_TEST_CREDENTIALS=1 wine "$build/mingw/windows_credential_vault_tests.exe"
+
+log=build/windows-test.configure.log
+mkdir -p build
+cmake --preset windows-test -DQUARROW_WINDOWS_DEPS="$deps" >"$log" 2>&1 || { cat "$log"; exit 1; }
+nice -n 10 cmake --build --preset windows-test
+# Ends the build's wineserver, which would otherwise outlive the tests by a few seconds.
+trap 'WINEPREFIX=$PWD/build/windows-test/wineprefix wineserver -k 2>/dev/null || true' EXIT
+ctest --preset windows-test

@@ -1,4 +1,4 @@
-// Runs under Wine against its real credential API, in the private Wine prefix of run.sh.
+// Runs under Wine against its real credential API, in the private Wine prefix of the Windows test build.
 #include "platform/windows/windows_credential_vault.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +104,7 @@ class WindowsCredentialVaultTest : public testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("QUARROW_TEST_CREDENTIALS") == nullptr) {
-      GTEST_SKIP() << "run through tests/windows/run.sh, never against a user's credentials";
+      GTEST_SKIP() << "run by ctest in a private Wine prefix (tests/windows/host), never against a user's credentials";
     }
     remove_all_credentials();
   }

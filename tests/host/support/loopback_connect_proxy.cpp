@@ -1,36 +1,12 @@
 #include "support/loopback_connect_proxy.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 
 namespace quarrow::test {
 namespace {
 
 constexpr std::size_t kMaxRequestHead = 8192;
-
-sockaddr_in loopback_address(std::uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
-bool send_all(int socket, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t sent = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
-    if (sent <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
-}
 
 // The port of "CONNECT 127.0.0.1:443 HTTP/1.1" (or localhost); nullopt for anything else.
 std::optional<std::uint16_t> loopback_tunnel_port(std::string_view head) {
@@ -54,82 +30,63 @@ std::optional<std::uint16_t> loopback_tunnel_port(std::string_view head) {
 
 }  // namespace
 
-LoopbackConnectProxy::LoopbackConnectProxy() {
-  if (::pipe(stop_pipe_) != 0) throw std::runtime_error("loopback proxy: pipe");
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = loopback_address(0);
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("loopback proxy: cannot listen on 127.0.0.1");
-  }
-  port_ = ntohs(address.sin_port);
+LoopbackConnectProxy::LoopbackConnectProxy() : listener_(LoopbackSocket::listening(16)) {
+  // A connected pair whose receiving end turns readable once the proxy stops.
+  const LoopbackSocket stop_listener = LoopbackSocket::listening(1);
+  stop_sender_ = LoopbackSocket::connected(stop_listener.local_port());
+  stop_receiver_ = stop_listener.accept();
+  port_ = listener_.local_port();
   acceptor_ = std::thread([this] { accept_connections(); });
 }
 
 LoopbackConnectProxy::~LoopbackConnectProxy() {
-  const char stop = 1;
-  [[maybe_unused]] const auto written = ::write(stop_pipe_[1], &stop, 1);
+  stop_sender_.send_all("x");
   acceptor_.join();
   for (auto& connection : connections_) connection.join();
-  ::close(listener_);
-  ::close(stop_pipe_[0]);
-  ::close(stop_pipe_[1]);
 }
 
-bool LoopbackConnectProxy::wait_readable(int socket) const {
-  pollfd fds[] = {{socket, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-  if (::poll(fds, 2, -1) <= 0) return false;
-  return fds[1].revents == 0;
+bool LoopbackConnectProxy::wait_readable(const LoopbackSocket& socket) const {
+  const std::vector<bool> readable = test::wait_readable({&socket, &stop_receiver_});
+  return !readable.empty() && !readable[1];
 }
 
 void LoopbackConnectProxy::accept_connections() {
   while (wait_readable(listener_)) {
-    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
+    LoopbackSocket client = listener_.accept();
+    if (!client.valid()) continue;
     std::lock_guard lock(connections_mutex_);
-    connections_.emplace_back([this, client] { serve(client); });
+    connections_.emplace_back([this, client = std::move(client)]() mutable { serve(std::move(client)); });
   }
 }
 
-void LoopbackConnectProxy::serve(int client) {
+void LoopbackConnectProxy::serve(LoopbackSocket client) {
   std::string head;
   char buffer[16384];
   while (head.find("\r\n\r\n") == std::string::npos && head.size() < kMaxRequestHead && wait_readable(client)) {
-    const ssize_t received = ::recv(client, buffer, sizeof buffer, 0);
+    const long received = client.receive(buffer);
     if (received <= 0) break;
     head.append(buffer, static_cast<std::size_t>(received));
   }
   const auto head_end = head.find("\r\n\r\n");
   const auto port = head_end == std::string::npos ? std::nullopt : loopback_tunnel_port(head);
-  int upstream = -1;
-  if (port) {
-    upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in target = loopback_address(*port);
-    if (upstream >= 0 && ::connect(upstream, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
-      ::close(upstream);
-      upstream = -1;
-    }
-  }
-  if (upstream < 0) {
-    send_all(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    ::close(client);
+  const LoopbackSocket upstream = port ? LoopbackSocket::connected(*port) : LoopbackSocket();
+  if (!upstream.valid()) {
+    client.send_all("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     return;
   }
   ++tunnels_;
-  bool open = send_all(client, "HTTP/1.1 200 Connection established\r\n\r\n") &&
-              send_all(upstream, std::string_view(head).substr(head_end + 4));
+  bool open = client.send_all("HTTP/1.1 200 Connection established\r\n\r\n") &&
+              upstream.send_all(std::string_view(head).substr(head_end + 4));
+  const LoopbackSocket* const sides[] = {&client, &upstream};
   while (open) {
-    pollfd fds[] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-    if (::poll(fds, 3, -1) <= 0 || fds[2].revents != 0) break;
+    const std::vector<bool> readable = test::wait_readable({&client, &upstream, &stop_receiver_});
+    if (readable.empty() || readable[2]) break;
     for (int side = 0; side < 2 && open; ++side) {
-      if (fds[side].revents == 0) continue;
-      const ssize_t received = ::recv(fds[side].fd, buffer, sizeof buffer, 0);
-      open = received > 0 && send_all(fds[1 - side].fd, std::string_view(buffer, static_cast<std::size_t>(received)));
+      if (!readable[side]) continue;
+      const long received = sides[side]->receive(buffer);
+      open = received > 0 && sides[1 - side]->send_all(std::string_view(buffer, static_cast<std::size_t>(received)));
     }
   }
-  ::close(upstream);
-  ::close(client);
 }
 
 }  // namespace quarrow::test

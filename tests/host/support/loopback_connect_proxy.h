@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/system.h"
+
 namespace quarrow::test {
 
 // An HTTP proxy on a free port of 127.0.0.1 that only opens CONNECT tunnels, and only to
@@ -24,13 +26,14 @@ class LoopbackConnectProxy {
 
  private:
   void accept_connections();
-  void serve(int client);
+  void serve(LoopbackSocket client);
   // Waits until `socket` is readable or the proxy stops; false when stopping or on error.
-  bool wait_readable(int socket) const;
+  bool wait_readable(const LoopbackSocket& socket) const;
 
-  int listener_ = -1;
+  LoopbackSocket listener_;
   int port_ = 0;
-  int stop_pipe_[2] = {-1, -1};  // readable once the proxy stops
+  LoopbackSocket stop_sender_;
+  LoopbackSocket stop_receiver_;  // readable once the proxy stops
   std::atomic<int> tunnels_ = 0;
   std::thread acceptor_;
   std::mutex connections_mutex_;

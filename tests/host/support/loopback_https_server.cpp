@@ -4,8 +4,9 @@
 #include <openssl/ssl.h>
 
 #include <chrono>
-#include <csignal>
 #include <stdexcept>
+
+#include "support/system.h"
 
 namespace quarrow::test {
 namespace {
@@ -64,7 +65,7 @@ LoopbackHttpsServer::~LoopbackHttpsServer() { stop(); }
 
 void LoopbackHttpsServer::start() {
   // A peer that has gone away must not end the test process while a handler writes.
-  std::signal(SIGPIPE, SIG_IGN);
+  ignore_broken_pipes();
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ < 0) throw std::runtime_error("loopback HTTPS server: cannot bind to 127.0.0.1");
   listener_ = std::thread([this] {
