@@ -29,8 +29,12 @@ if ((${#missing[@]})); then
 fi
 
 # The static Windows libraries of the mingw-w64 build, from Debian's sources: built once per
-# machine and kept under /var/cache/quarrow (scripts/install-windows-deps.sh).
-bash scripts/install-windows-deps.sh >/dev/null
+# machine and kept under /var/cache/quarrow (scripts/install-windows-deps.sh). They depend on the
+# archive still serving the pinned source versions: without them the Windows host suite is
+# skipped with a message naming what it lacks, and everything else goes on.
+if ! bash scripts/install-windows-deps.sh >/dev/null; then
+  echo "warning: the Windows libraries could not be built; the Windows host suite will be skipped" >&2
+fi
 
 if ! command -v npm >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends npm
