@@ -27,6 +27,27 @@ const PACKAGE_PATH = `/v1/releases/quarrow-${nextVersion}`;
 const CHECK_TIME_LIMIT_MS = 15_000;
 const DEMO_OPEN_APP = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'demo', 'open-app.sh');
 
+/** The built program as the only file of a fresh installation folder. */
+function installBuiltProgram(folder) {
+  rmSync(folder, { recursive: true, force: true });
+  mkdirSync(folder, { recursive: true });
+  copyFileSync(binary, join(folder, 'quarrow'));
+}
+
+/** The stack with the service publishing the next release, for the program `installed`. */
+function startUpdateStack(installed, appEnvironment = {}) {
+  return startStack({
+    binary: installed,
+    serviceBinary,
+    port,
+    certificateFolder,
+    screen: { width: 1440, height: 900 },
+    accessTokenLifetimeSeconds: 3600,
+    releaseFeed: FEED,
+    appEnvironment,
+  });
+}
+
 /**
  * Waits until the program `before` has restarted into another process, the only one left, and
  * drops the driver's session of the old one (the new one is not under its control); its pid.
@@ -59,12 +80,7 @@ describe('updating itself from the signed feed', { timeout: 600_000 }, () => {
   let service;
   let session = null;
 
-  /** The built program as the only file of a fresh installation folder. */
-  function install() {
-    rmSync(installation, { recursive: true, force: true });
-    mkdirSync(installation, { recursive: true });
-    copyFileSync(binary, installed);
-  }
+
 
   const installationFiles = () => readdirSync(installation);
   const invoke = async (operation, args) => session.invoke(operation, args);
@@ -76,16 +92,8 @@ describe('updating itself from the signed feed', { timeout: 600_000 }, () => {
   }
 
   before(async () => {
-    install();
-    stack = await startStack({
-      binary: installed,
-      serviceBinary,
-      port,
-      certificateFolder,
-      screen: { width: 1440, height: 900 },
-      accessTokenLifetimeSeconds: 3600,
-      releaseFeed: join(releases, 'latest.json'),
-    });
+    installBuiltProgram(installation);
+    stack = await startUpdateStack(installed);
     ({ service } = stack);
   });
 
@@ -214,19 +222,8 @@ describe('the demo\'s update round trip', { timeout: 300_000 }, () => {
   let session = null;
 
   before(async () => {
-    rmSync(installation, { recursive: true, force: true });
-    mkdirSync(installation, { recursive: true });
-    copyFileSync(binary, installed);
-    stack = await startStack({
-      binary: installed,
-      serviceBinary,
-      port,
-      certificateFolder,
-      screen: { width: 1440, height: 900 },
-      accessTokenLifetimeSeconds: 3600,
-      releaseFeed: join(releases, 'latest.json'),
-      appEnvironment: { QUARROW_FULLSTACK_OPEN_AS_DEMO: DEMO_OPEN_APP },
-    });
+    installBuiltProgram(installation);
+    stack = await startUpdateStack(installed, { QUARROW_FULLSTACK_OPEN_AS_DEMO: DEMO_OPEN_APP });
     ({ service } = stack);
   });
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // What the host tests and their loopback peers need of the operating system, the same on POSIX
@@ -21,9 +22,15 @@ class LoopbackSocket {
   static LoopbackSocket connected(std::uint16_t port);
 
   LoopbackSocket() = default;
-  LoopbackSocket(LoopbackSocket&& other) noexcept;
-  LoopbackSocket& operator=(LoopbackSocket&& other) noexcept;
-  ~LoopbackSocket();
+  LoopbackSocket(LoopbackSocket&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+  LoopbackSocket& operator=(LoopbackSocket&& other) noexcept {
+    if (this != &other) {
+      close();
+      handle_ = std::exchange(other.handle_, kNoHandle);
+    }
+    return *this;
+  }
+  ~LoopbackSocket() { close(); }
 
   bool valid() const { return handle_ != kNoHandle; }
   std::uint16_t local_port() const;

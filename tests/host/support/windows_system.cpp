@@ -58,18 +58,6 @@ LoopbackSocket LoopbackSocket::connected(std::uint16_t port) {
   return socket;
 }
 
-LoopbackSocket::LoopbackSocket(LoopbackSocket&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
-
-LoopbackSocket& LoopbackSocket::operator=(LoopbackSocket&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
-LoopbackSocket::~LoopbackSocket() { close(); }
-
 std::uint16_t LoopbackSocket::local_port() const {
   sockaddr_in address{};
   int length = sizeof address;
