@@ -36,7 +36,7 @@ struct AppState {
   const std::unique_ptr<SessionVault> session_vault;
   const Clock now_seconds;
   Guarded<std::optional<SessionState>> session;
-  std::timed_mutex refresh_lock;
+  std::mutex refresh_lock;
   // Set under refresh_lock when the process is about to end: no refresh may start after it.
   bool refreshes_stopped = false;
   // Told, from the command's thread, when a command's refresh ends the signed-in session (the server

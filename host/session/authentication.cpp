@@ -1,6 +1,7 @@
 #include "session/authentication.h"
 
 #include <mutex>
+#include <thread>
 #include <variant>
 
 #include "api/api_request.h"
@@ -121,7 +122,13 @@ Result<HttpResponse> send_authorized(AppState& state, const AuthorizedRequest& r
 }
 
 bool stop_refreshes(AppState& state, std::chrono::milliseconds limit) {
-  std::unique_lock refreshing(state.refresh_lock, limit);
+  // Tries in short steps rather than a timed lock, which ThreadSanitizer cannot follow.
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::unique_lock refreshing(state.refresh_lock, std::try_to_lock);
+  while (!refreshing && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    refreshing.try_lock();
+  }
   if (!refreshing) return false;
   state.refreshes_stopped = true;
   return true;
