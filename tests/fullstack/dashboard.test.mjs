@@ -86,8 +86,9 @@ describe('the dashboard against the demo service', { timeout: 540_000 }, () => {
     assert.equal(shown.timeframe, '1 minute');
     assert.match(shown.bars, /^[1-9]\d* bars · 1m source$/);
     assert.equal(shown.buyLegend, true);
-    // The chart's markers come from the trades the service answers with the candles.
-    const candles = await session.invoke('get_trading_candles', { botId: 'v2', symbol: 'ES=F', timeframe: '1m' });
+    // The chart's markers come from the trades the service answers with the candles. Six hours of
+    // 1-minute bars may hold no trade; two days of 15-minute bars always do.
+    const candles = await session.invoke('get_trading_candles', { botId: 'v2', symbol: 'ES=F', timeframe: '15m' });
     assert.ok(candles.ok && candles.value.trades.length > 0, 'the service has trades to mark on ES=F');
     await saveSettledScreenshot(session, join(screenshotFolder, 'dashboard-workspace.png'));
 
