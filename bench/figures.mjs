@@ -9,8 +9,3 @@ export function median(sorted) {
 export function ratioToGoal(ratio, goal) {
   return `${ratio.toFixed(2)} x baseline (goal <= ${goal.toFixed(2)}, ${ratio <= goal ? 'met' : 'over'})`;
 }
-
-/** "met" or "over": whether `bytes` is at most `goalMb` megabytes (2^20 bytes). */
-export function met(bytes, goalMb) {
-  return bytes / 1048576 <= goalMb ? 'met' : 'over';
-}

@@ -18,7 +18,7 @@ import { startDriver } from '../tests/support/webdriver.mjs';
 import { windowGeometry } from '../tests/support/x11.mjs';
 import { SCREEN, startBenchDesktop } from './bench_desktop.mjs';
 import { startToFirstCall } from './first_call.mjs';
-import { met } from './figures.mjs';
+import { ratioToGoal } from './figures.mjs';
 import { settledTreeMemory } from './process_memory.mjs';
 import { RENDER_SETTINGS } from './render_settings.mjs';
 import { TRADER } from '../tests/fullstack/demo_accounts.mjs';
@@ -35,8 +35,10 @@ if (process.env.QUARROW_TEST_SECRET_SERVICE !== '1') {
 }
 const runs = Number(runsArgument);
 const CARD = { width: 390, height: 330 };
-const GOAL_CARD_MB = 160;
-const GOAL_SIGNED_IN_MB = 200;
+// Goals: at most these multiples of the baseline window's reading at the same size and drawing
+// setting, for PSS and for the pages counted once alike.
+const GOAL_CARD_RATIO = 1.1;
+const GOAL_SIGNED_IN_RATIO = 1.15;
 const LAUNCHER = new URL('../tests/fullstack/app-on-test-bus.sh', import.meta.url).pathname;
 
 const mb = (bytes) => `${(bytes / 1048576).toFixed(0)} MB`;
@@ -59,11 +61,13 @@ function byProcess(reading) {
   return [...byName].map(([name, bytes]) => `${mb(bytes)} ${name}`).join(' + ');
 }
 
-// One line: PSS and the pages counted once, the ratio of the latter to `baseline`'s, the goal.
-function line(label, reading, { baseline: base, goalMb } = {}) {
+// One line: PSS and the pages counted once, and each one's ratio to `baseline`'s beside the goal.
+function line(label, reading, { baseline: base, goal } = {}) {
   const cells = [label.padEnd(36), mb(reading.bytes).padStart(7), mb(reading.onceBytes).padStart(9)];
-  if (base) cells.push(`${(reading.onceBytes / base.onceBytes).toFixed(2)} x baseline`);
-  if (goalMb) cells.push(`goal <= ${goalMb} MB: PSS ${met(reading.bytes, goalMb)}, counted once ${met(reading.onceBytes, goalMb)}`);
+  if (base) {
+    cells.push(`PSS ${ratioToGoal(reading.bytes / base.bytes, goal)}`);
+    cells.push(`counted once ${ratioToGoal(reading.onceBytes / base.onceBytes, goal)}`);
+  }
   if (!reading.settled) cells.push('(still changing after 20 s)');
   return `  ${cells.join('  ')}\n    by process (PSS): ${byProcess(reading)}`;
 }
@@ -177,9 +181,9 @@ for (const { name } of RENDER_SETTINGS) {
   console.log(`${name}:`);
   console.log(line("baseline window at the card's size", baselineCard));
   console.log(line('baseline window at full size', baselineScreen));
-  console.log(line('app at the sign-in card', appCard, { baseline: baselineCard, goalMb: GOAL_CARD_MB }));
-  console.log(line('WebDriver build at the card', card, { baseline: baselineCard, goalMb: GOAL_CARD_MB }));
-  console.log(line('WebDriver build signed in, full size', signedIn, { baseline: baselineScreen, goalMb: GOAL_SIGNED_IN_MB }));
+  console.log(line('app at the sign-in card', appCard, { baseline: baselineCard, goal: GOAL_CARD_RATIO }));
+  console.log(line('WebDriver build at the card', card, { baseline: baselineCard, goal: GOAL_CARD_RATIO }));
+  console.log(line('WebDriver build signed in, full size', signedIn, { baseline: baselineScreen, goal: GOAL_SIGNED_IN_RATIO }));
 }
 console.log('cache model of the app at the card, default drawing (the app sets document-viewer):');
 for (const [model, reading] of Object.entries(unattended.cacheModels)) console.log(line(model, reading));
