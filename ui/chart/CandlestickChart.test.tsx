@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { MotionGlobalConfig } from 'motion/react-sync';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Candle, TradeRecord } from '../common/hostRecords';
+import { stubStillResizeObserver } from '../common/testing/stillResizeObserver';
 import { CandlestickChart, type CandlestickChartProps } from './CandlestickChart';
 import { DEFAULT_CHART_PREFERENCES } from './chartPreferences';
 import { FakeChart } from './testing/fakeChart';
@@ -61,13 +62,7 @@ afterAll(() => {
 beforeEach(() => {
   charts.length = 0;
   vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout', 'performance'] });
-  vi.stubGlobal(
-    'ResizeObserver',
-    class {
-      observe() {}
-      disconnect() {}
-    },
-  );
+  stubStillResizeObserver();
 });
 
 afterEach(() => {

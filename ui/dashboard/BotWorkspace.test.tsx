@@ -7,6 +7,7 @@ import { pageTimers } from '../common/delay';
 import type { BotSnapshot, Candle } from '../common/hostRecords';
 import { bot } from '../common/testing/fixtures';
 import { PendingHost } from '../common/testing/pendingHost';
+import { stubStillResizeObserver } from '../common/testing/stillResizeObserver';
 import { BotWorkspace, type BotWorkspaceProps } from './BotWorkspace';
 
 const charts: FakeChart[] = [];
@@ -43,13 +44,7 @@ afterAll(() => {
 beforeEach(() => {
   charts.length = 0;
   vi.useFakeTimers({ now: NOW, toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout', 'Date', 'performance'] });
-  vi.stubGlobal(
-    'ResizeObserver',
-    class {
-      observe() {}
-      disconnect() {}
-    },
-  );
+  stubStillResizeObserver();
 });
 
 afterEach(() => {

@@ -1,3 +1,4 @@
+import { HostEvents } from './hostEvents';
 import { createHostBridge, type HostBridge, type QuarrowHost } from '../hostBridge';
 import type { MonitorInfo, PhysicalPosition, PhysicalSize } from '../hostRecords';
 
@@ -33,7 +34,7 @@ export class FakeHost implements QuarrowHost {
   readonly calls: HostCall[] = [];
   private readonly handlers = new Map<string, CommandHandler>();
   private readonly failures = new Map<string, { remaining: number; failure: string }>();
-  private readonly listeners = new Map<string, Set<(payload: unknown) => void>>();
+  private readonly events = new HostEvents();
 
   /** Answers `command` with `handler`'s value; a thrown value becomes the rejection. */
   handle(command: string, handler: CommandHandler): this {
@@ -53,23 +54,16 @@ export class FakeHost implements QuarrowHost {
   }
 
   listen(event: string, listener: (payload: unknown) => void): () => void {
-    const forEvent = this.listeners.get(event) ?? new Set();
-    this.listeners.set(event, forEvent);
-    // A wrapper per call, as a host would register each call on its own.
-    const registered = (payload: unknown) => listener(payload);
-    forEvent.add(registered);
-    return () => forEvent.delete(registered);
+    return this.events.listen(event, listener);
   }
 
   /** Sends `event` to its listeners in the order they subscribed, as the host's event loop would. */
   emit(event: string, payload: unknown): void {
-    for (const listener of [...(this.listeners.get(event) ?? [])]) {
-      listener(payload);
-    }
+    this.events.emit(event, payload);
   }
 
   listenerCount(event: string): number {
-    return this.listeners.get(event)?.size ?? 0;
+    return this.events.listenerCount(event);
   }
 
   callsOf(operation: string): HostCall[] {

@@ -1,4 +1,5 @@
 /** A desktop host for tests: every call waits until the test answers it, and events are sent by the test. */
+import { HostEvents } from './hostEvents';
 import { createHostBridge, type HostBridge, type QuarrowHost } from '../hostBridge';
 
 export interface PendingCall {
@@ -10,7 +11,7 @@ export interface PendingCall {
 
 export class PendingHost implements QuarrowHost {
   readonly calls: PendingCall[] = [];
-  private readonly listeners = new Map<string, Set<(payload: unknown) => void>>();
+  private readonly events = new HostEvents();
 
   invoke(operation: string, args?: object): Promise<unknown> {
     return new Promise((resolve, reject) => {
@@ -19,19 +20,16 @@ export class PendingHost implements QuarrowHost {
   }
 
   listen(event: string, listener: (payload: unknown) => void): () => void {
-    const forEvent = this.listeners.get(event) ?? new Set();
-    this.listeners.set(event, forEvent);
-    const registered = (payload: unknown) => listener(payload);
-    forEvent.add(registered);
-    return () => forEvent.delete(registered);
+    return this.events.listen(event, listener);
   }
 
+  /** Sends `event` to its listeners in the order they subscribed, as the host's event loop would. */
   emit(event: string, payload: unknown): void {
-    for (const listener of [...(this.listeners.get(event) ?? [])]) listener(payload);
+    this.events.emit(event, payload);
   }
 
   listenerCount(event: string): number {
-    return this.listeners.get(event)?.size ?? 0;
+    return this.events.listenerCount(event);
   }
 
   bridge(): HostBridge {
