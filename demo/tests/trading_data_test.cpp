@@ -356,7 +356,9 @@ TEST(TradingDataConsistency, PerformanceAndMarketDateAgreeWithTheTradesOfEachPer
           const std::int64_t time = unix_seconds_of(trades[i]["time"]);
           EXPECT_GE(time, start);
           EXPECT_LE(time, now);
-          if (i > 0) EXPECT_LE(time, unix_seconds_of(trades[i - 1]["time"]));
+          if (i > 0) {
+            EXPECT_LE(time, unix_seconds_of(trades[i - 1]["time"]));
+          }
         }
         const CountedPeriod counted = count_exits(trades);
         const nlohmann::json& performance = bot["performance"][period];

@@ -69,7 +69,7 @@ class HttpClient {
  public:
   struct Options {
     // PEM root certificates trusted besides the built-in public roots.
-    std::string extra_root_pem;
+    std::string extra_root_pem{};
     long connect_timeout_ms = 5000;
     long total_timeout_ms = 20000;  // from the start of connecting to the end of the body
     // A 2xx body read into memory; far above the largest answer the API gives.

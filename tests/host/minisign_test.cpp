@@ -106,7 +106,9 @@ TEST(Base64, DecodesOnlyTheStandardAlphabetWithPadding) {
   for (const auto& [text, decoded] : cases) {
     const auto result = decode_base64(text);
     EXPECT_EQ(result.operator bool(), decoded != nullptr) << text;
-    if (result && decoded != nullptr) EXPECT_EQ(*result, decoded) << text;
+    if (result && decoded != nullptr) {
+      EXPECT_EQ(*result, decoded) << text;
+    }
   }
 }
 
