@@ -6,9 +6,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
-#include <latch>
 #include <mutex>
 #include <vector>
+
+#include "support/countdown.h"
 
 namespace quarrow {
 namespace {
@@ -18,7 +19,7 @@ TEST(TaskRunner, BlockedTasksNeverHoldBackLaterOnesUpToTheWorkerLimit) {
   TaskRunner runner({.max_workers = kTasks});
   // Every task waits until all of them have started: this only finishes if none is queued
   // behind another.
-  std::latch all_started(kTasks);
+  test::Countdown all_started(kTasks);
   std::atomic<std::size_t> finished = 0;
   std::promise<void> done;
   for (std::size_t i = 0; i < kTasks; ++i) {
@@ -36,7 +37,7 @@ TEST(TaskRunner, BeyondTheWorkerLimitTasksWaitForAFreeWorker) {
   TaskRunner runner({.max_workers = kLimit});
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  std::latch blocked(kLimit);
+  test::Countdown blocked(kLimit);
   for (std::size_t i = 0; i < kLimit; ++i) {
     ASSERT_TRUE(runner.run([&blocked, released] {
       blocked.count_down();
