@@ -106,7 +106,9 @@ TEST(MissingWebView2Runtime, TheProgramNamesTheRuntimeAndWhereToGetItThenFails) 
     box = find_message_box(program.id());
     if (box == nullptr) Sleep(kPollMilliseconds);
   }
-  ASSERT_NE(box, nullptr) << (program.running() ? "no message box appeared" : "the program ended without one");
+  ASSERT_NE(box, nullptr) << (program.running() ? std::string("no message box appeared")
+                                                : "the program ended without one, with status " +
+                                                      std::to_string(program.exit_status(0).value_or(0)));
 
   const std::wstring text = text_of(box, kMessageBoxTextId);
   EXPECT_NE(text.find(L"Microsoft Edge WebView2 Runtime"), std::wstring::npos);

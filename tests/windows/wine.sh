@@ -23,6 +23,9 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
   flock 9
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
     wine wineboot -i >"$WINEPREFIX.boot.log" 2>&1 || { cat "$WINEPREFIX.boot.log" >&2; exit 1; }
+    # The set-up's Wine processes, which have no display, end before a program that may have one
+    # starts: it would otherwise join their desktop and show no window.
+    wineserver -w
   fi
   exec 9>&-
 fi
