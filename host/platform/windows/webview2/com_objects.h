@@ -86,10 +86,10 @@ class ComObject : public Interfaces... {
 
  private:
   template <typename First, typename...>
-  struct First_ {
+  struct FirstOf {
     using type = First;
   };
-  using FirstInterface = typename First_<Interfaces...>::type;
+  using FirstInterface = typename FirstOf<Interfaces...>::type;
 
   std::atomic<ULONG> references_{1};
 };
