@@ -7,7 +7,8 @@ export default defineConfig({
   plugins: [react()],
   publicDir: false,
   build: {
-    outDir: 'dist',
+    // A build for another system writes elsewhere, so that it never races a build writing dist.
+    outDir: process.env.QUARROW_UI_DIST ?? 'dist',
     emptyOutDir: true,
     assetsInlineLimit: 0,
     cssCodeSplit: false,

@@ -1,6 +1,5 @@
 #include "app/start.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -10,23 +9,17 @@
 #include "api/http_client.h"
 #include "app/build_config.h"
 #include "app/commands.h"
+#include "app/system_parts.h"
 #include "base/version.h"
 #include "bridge/event_queue.h"
 #include "bridge/task_runner.h"
 #include "command/bridge_contract.h"
-#include "platform/linux/secret_service_vault.h"
 #include "session/app_state.h"
 #include "session/authentication.h"
-#include "shell/shell_window.h"
 #include "update/process_control.h"
-#include "update/updater.h"
-#include "update/updater_operations.h"
 
 namespace quarrow {
 namespace {
-
-// Longer than a refresh can take: its request's whole time limit and the credential store's calls.
-constexpr std::chrono::seconds kRefreshSettleLimit{30};
 
 int fail(std::string_view message) {
   std::cerr << message << '\n';
@@ -64,31 +57,13 @@ int run_app() {
   if (!client) return fail(client.error());
 
   EventQueue events;
-  AppState state(std::move(*base_url), std::move(*client), std::make_unique<SecretServiceVault>());
+  AppState state(std::move(*base_url), std::move(*client), make_system_vault());
   state.session_ended = [&events](std::string_view message) {
     events.emit(contract::kSessionEndedEvent, {{"message", message}});
   };
-  // Without a known path an installation and a restart fail; the program itself runs on.
-  InstalledProgram installed = find_installed_program();
-  const std::filesystem::path program = installed.path;
-  Updater updater(*state.http_client, {.feed_url = std::string(kBuildUpdateFeedUrl),
-                                       .public_key = std::string(kBuildUpdaterPublicKey),
-                                       .running_version = std::string(kVersion),
-                                       .executable = program,
-                                       .started_from = installed.identity});
   CommandTable commands = build_command_table(state);
-  add_updater_operations(commands, updater, events);
   TaskRunner runner;
-  // The new program starts only once no refresh is in flight, and this one refreshes no more: the
-  // token the new one reads is the last one issued.
-  auto start_again = [&state, &program]() -> Result<void> {
-    if (auto startable = check_startable(program); !startable) return startable;
-    if (!stop_refreshes(state, kRefreshSettleLimit)) return failed("the session is still being renewed");
-    auto started = start_program(program);
-    if (!started) resume_refreshes(state);
-    return started;
-  };
-  auto ended = run_shell(commands, runner, events, start_again);
+  auto ended = run_system_window(state, commands, runner, events);
   if (!ended) return fail("error while running Quarrow: " + ended.error());
   // The window is gone; a refresh still in flight may yet store the token it rotates.
   (void)stop_refreshes(state, kRefreshSettleLimit);

@@ -8,6 +8,12 @@ bool is_app_uri(std::string_view uri) {
   return rest.empty() || rest.front() == '/';
 }
 
+std::string_view app_uri_path(std::string_view uri) {
+  std::string_view rest = uri.substr(kAppOrigin.size());
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  return rest.empty() ? std::string_view("/") : rest;
+}
+
 bool is_app_blob_uri(std::string_view uri) {
   constexpr std::string_view kBlobPrefix = "blob:";
   if (!uri.starts_with(kBlobPrefix)) return false;

@@ -25,6 +25,10 @@ inline constexpr std::string_view kContentSecurityPolicy =
 // True when `uri` is a page of the app's own origin.
 bool is_app_uri(std::string_view uri);
 
+// The path that an app URI asks for, without its query and fragment: "quarrow://app/a.js?v=1#x"
+// gives "/a.js", "quarrow://app" gives "/". `uri` must be an app URI (is_app_uri).
+std::string_view app_uri_path(std::string_view uri);
+
 // True when `uri` is a blob: URL that a page of the app's own origin made.
 bool is_app_blob_uri(std::string_view uri);
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "bridge/app_origin.h"
+
 namespace quarrow {
 namespace {
 
@@ -28,6 +30,24 @@ bool decompress(std::span<const unsigned char> brotli, std::size_t size, std::st
 }
 
 }  // namespace
+
+std::vector<ResponseHeader> asset_response_headers(const AssetResponse& response) {
+  std::string content_type = response.mime_type.empty() ? "text/plain; charset=utf-8" : response.mime_type;
+  return {
+      {"Content-Type", std::move(content_type)},
+      {"Content-Security-Policy", std::string(kContentSecurityPolicy)},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Cache-Control", "no-store"},
+  };
+}
+
+std::string_view reason_phrase(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 404: return "Not Found";
+    default: return "Internal Server Error";
+  }
+}
 
 AssetStore::AssetStore(std::span<const EmbeddedAsset> assets) : assets_(assets) {}
 

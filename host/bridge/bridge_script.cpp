@@ -3,10 +3,37 @@
 namespace quarrow {
 namespace {
 
-constexpr std::string_view kScriptBeforeToken = R"js((() => {
+// Each channel's head defines `post(text)`: a promise of the host's reply to the call `text`.
+constexpr std::string_view kReplyingHandlerHead = R"js((() => {
   const handler = window.webkit.messageHandlers.quarrow;
   const post = handler.postMessage.bind(handler);
-  const parse = JSON.parse;
+)js";
+
+// Calls go out as "<tag> <call>"; the reply comes back as a message "<tag> <reply>".
+constexpr std::string_view kTaggedMessagesHead = R"js((() => {
+  const channel = window.chrome.webview;
+  const send = channel.postMessage.bind(channel);
+  const waiting = new Map();
+  let lastTag = 0;
+  channel.addEventListener("message", (event) => {
+    const data = event.data;
+    if (typeof data !== "string") return;
+    const space = data.indexOf(" ");
+    const tag = data.substring(0, space);
+    const settle = waiting.get(tag);
+    if (space < 1 || settle === undefined) return;
+    waiting.delete(tag);
+    settle(data.substring(space + 1));
+  });
+  const post = (text) => new Promise((resolve) => {
+    lastTag += 1;
+    const tag = String(lastTag);
+    waiting.set(tag, resolve);
+    send(tag + " " + text);
+  });
+)js";
+
+constexpr std::string_view kScriptBeforeToken = R"js(  const parse = JSON.parse;
   const stringify = JSON.stringify;
   const token = ")js";
 
@@ -79,10 +106,11 @@ constexpr std::string_view kScriptAfterToken = R"js(";
 
 }  // namespace
 
-std::string bridge_script(std::string_view token) {
+std::string bridge_script(std::string_view token, BridgeChannel channel) {
+  std::string_view head = channel == BridgeChannel::kReplyingHandler ? kReplyingHandlerHead : kTaggedMessagesHead;
   std::string script;
-  script.reserve(kScriptBeforeToken.size() + token.size() + kScriptAfterToken.size());
-  script.append(kScriptBeforeToken).append(token).append(kScriptAfterToken);
+  script.reserve(head.size() + kScriptBeforeToken.size() + token.size() + kScriptAfterToken.size());
+  script.append(head).append(kScriptBeforeToken).append(token).append(kScriptAfterToken);
   return script;
 }
 

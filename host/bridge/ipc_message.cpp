@@ -1,5 +1,7 @@
 #include "bridge/ipc_message.h"
 
+#include <algorithm>
+
 #include "base/json_document.h"
 
 namespace quarrow {
@@ -25,6 +27,22 @@ std::string encode_ipc_reply(bool ok, std::string_view json) {
   reply.push_back(ok ? '+' : '-');
   reply.append(json);
   return reply;
+}
+
+std::optional<TaggedCall> split_tagged_call(std::string_view message) {
+  constexpr std::size_t kLongestTag = 16;
+  std::size_t space = message.find(' ');
+  if (space == 0 || space > kLongestTag || space == std::string_view::npos) return std::nullopt;
+  std::string_view tag = message.substr(0, space);
+  if (!std::all_of(tag.begin(), tag.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  return TaggedCall{tag, message.substr(space + 1)};
+}
+
+std::string tag_reply(std::string_view tag, std::string_view reply) {
+  std::string tagged;
+  tagged.reserve(tag.size() + 1 + reply.size());
+  tagged.append(tag).append(1, ' ').append(reply);
+  return tagged;
 }
 
 }  // namespace quarrow

@@ -8,14 +8,6 @@
 namespace quarrow {
 namespace {
 
-const char* reason_phrase(int status) {
-  switch (status) {
-    case 200: return "OK";
-    case 404: return "Not Found";
-    default: return "Internal Server Error";
-  }
-}
-
 void serve(WebKitURISchemeRequest* request, gpointer user_data) {
   const auto& assets = *static_cast<const AssetStore*>(user_data);
   AssetResponse asset = assets.get(webkit_uri_scheme_request_get_path(request));
@@ -26,17 +18,16 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(asset.status), reason_phrase(asset.status));
-  const char* content_type = asset.mime_type.empty() ? "text/plain; charset=utf-8" : asset.mime_type.c_str();
-  webkit_uri_scheme_response_set_content_type(response, content_type);
-
-  // Once headers are set WebKit reads the type from them alone; without it here, nosniff makes WebKit
-  // refuse the style sheet.
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(asset.status),
+                                        std::string(reason_phrase(asset.status)).c_str());
+  // Once headers are set WebKit reads the type from them alone; without it there, nosniff makes
+  // WebKit refuse the style sheet.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", content_type);
-  soup_message_headers_append(headers, "Content-Security-Policy", std::string(kContentSecurityPolicy).c_str());
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  for (const ResponseHeader& header : asset_response_headers(asset)) {
+    std::string name(header.name);
+    if (header.name == "Content-Type") webkit_uri_scheme_response_set_content_type(response, header.value.c_str());
+    soup_message_headers_append(headers, name.c_str(), header.value.c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);
 
   webkit_uri_scheme_request_finish_with_response(request, response);

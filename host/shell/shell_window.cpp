@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,10 +36,6 @@ namespace {
 
 constexpr int kWindowWidth = contract::kSignInWindowWidth;
 constexpr int kWindowHeight = contract::kSignInWindowHeight;
-
-// How long the process waits, once the window has closed, for commands still running (a refresh
-// that rotated the token must get to store it); commands stalled longer are abandoned.
-constexpr std::chrono::seconds kExitGrace{3};
 
 // Delivers `mailbox` from the default main context, which keeps it alive until then.
 void schedule_delivery(std::shared_ptr<MainThreadMailbox> mailbox) {
@@ -203,7 +198,7 @@ Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner, Ev
   register_app_scheme(context, assets);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  std::string script = bridge_script(*token);
+  std::string script = bridge_script(*token, BridgeChannel::kReplyingHandler);
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -5,13 +5,11 @@
 
 #include "base/result.h"
 #include "bridge/event_queue.h"
+#include "bridge/shell_exit.h"
 #include "bridge/task_runner.h"
 #include "command/command_table.h"
 
 namespace quarrow {
-
-// Whether every command had finished shortly after the window closed.
-enum class ShellExit { kSettled, kCommandsStillRunning };
 
 // Opens the window `main` with the embedded page and runs the event loop until it closes, running
 // commands on `runner` and carrying `events` to the page. The page's `process:restart` runs

@@ -1,17 +1,11 @@
 #include "shell/window_operations.h"
 
-#include <nlohmann/json.hpp>
-
 #include "base/version.h"
+#include "bridge/window_geometry.h"
 #include "command/bridge_contract.h"
 
 namespace quarrow {
 namespace {
-
-using nlohmann::json;
-
-json point(int x, int y) { return {{"x", x}, {"y", y}}; }
-json size(int width, int height) { return {{"width", width}, {"height", height}}; }
 
 int to_logical(std::int64_t physical, int scale) { return static_cast<int>(physical / scale); }
 
@@ -109,12 +103,12 @@ void WindowOperations::register_with(IpcRouter& router) {
   router.add_operation<WindowOuterPosition>([this](const WindowOuterPosition&) {
     int x = 0, y = 0;
     gtk_window_get_position(window_, &x, &y);
-    return CommandOutcome::success(point(x * scale(), y * scale()));
+    return CommandOutcome::success(physical_position(x * scale(), y * scale()));
   });
   router.add_operation<WindowInnerSize>([this](const WindowInnerSize&) {
     int width = 0, height = 0;
     gtk_window_get_size(window_, &width, &height);
-    return CommandOutcome::success(size(width * scale(), height * scale()));
+    return CommandOutcome::success(physical_size(width * scale(), height * scale()));
   });
   router.add_deferred_operation<WindowSetPosition>([this](const WindowSetPosition& call, IpcRouter::Reply reply) {
     int x = to_logical(call.x, scale()), y = to_logical(call.y, scale());
@@ -168,15 +162,15 @@ void WindowOperations::register_with(IpcRouter& router) {
     gdk_monitor_get_geometry(monitor, &geometry);
     gdk_monitor_get_workarea(monitor, &work_area);
     const char* model = gdk_monitor_get_model(monitor);
-    return CommandOutcome::success({
-        {"name", model == nullptr ? json(nullptr) : json(model)},
-        {"scaleFactor", monitor_scale},
-        {"position", point(geometry.x * monitor_scale, geometry.y * monitor_scale)},
-        {"size", size(geometry.width * monitor_scale, geometry.height * monitor_scale)},
-        {"workArea",
-         {{"position", point(work_area.x * monitor_scale, work_area.y * monitor_scale)},
-          {"size", size(work_area.width * monitor_scale, work_area.height * monitor_scale)}}},
-    });
+    auto physical = [monitor_scale](const GdkRectangle& r) {
+      return PhysicalRect{r.x * monitor_scale, r.y * monitor_scale, r.width * monitor_scale, r.height * monitor_scale};
+    };
+    return CommandOutcome::success(monitor_info({
+        .name = model == nullptr ? std::nullopt : std::optional<std::string>(model),
+        .scale_factor = static_cast<double>(monitor_scale),
+        .bounds = physical(geometry),
+        .work_area = physical(work_area),
+    }));
   });
   router.add_operation<WindowStartDragging>([this](const WindowStartDragging&) { return start_dragging(); });
 }

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "bridge/app_origin.h"
 
 namespace quarrow {
 namespace {
@@ -165,6 +168,34 @@ TEST(AssetStoreTest, CorruptDataIsAServerErrorNotACrash) {
     EXPECT_TRUE(response.mime_type.empty());
     EXPECT_TRUE(response.body.empty());
     EXPECT_EQ(store.get("/").status, 200) << "other files are unaffected";
+  }
+}
+
+// Every response, a missing or corrupt file's too, carries the page's policy; the web view is told
+// the type and may not guess another.
+TEST(AssetStoreTest, EveryResponseCarriesThePolicyHeaders) {
+  const std::vector<EmbeddedAsset> assets = asset_table(compressed_fixture());
+  const AssetStore store(assets);
+  struct Case {
+    const char* path;
+    const char* content_type;
+  };
+  const Case cases[] = {
+      {"/index.html", "text/html; charset=utf-8"},
+      {"/no-such-file", "text/plain; charset=utf-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::map<std::string, std::string, std::less<>> headers;
+    for (const ResponseHeader& header : asset_response_headers(store.get(c.path))) {
+      EXPECT_TRUE(headers.emplace(std::string(header.name), header.value).second) << header.name;
+    }
+    EXPECT_EQ(headers, (std::map<std::string, std::string, std::less<>>{
+                           {"Cache-Control", "no-store"},
+                           {"Content-Security-Policy", std::string(kContentSecurityPolicy)},
+                           {"Content-Type", c.content_type},
+                           {"X-Content-Type-Options", "nosniff"},
+                       }));
   }
 }
 

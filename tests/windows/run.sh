@@ -7,6 +7,7 @@ cd "$1"
 missing=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=("mingw-w64 (x86_64-w64-mingw32-g++-posix)")
 command -v wine >/dev/null || missing+=("Wine (wine)")
+command -v xvfb-run >/dev/null || missing+=("Xvfb (xvfb-run)")
 [[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=("GoogleTest sources (/usr/src/googletest)")
 deps=${QUARROW_WINDOWS_DEPS:-/var/cache/quarrow/mingw-deps/x86_64-w64-mingw32}
 [[ -f $deps/.complete ]] || missing+=("the Windows libraries in $deps (scripts/install-windows-deps.sh)")

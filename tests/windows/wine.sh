@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine (the 64-bit loader) in a private Wine prefix, without a display:
-# nothing is downloaded, asked or shown. The prefix is made on first use.
-# Usage: wine.sh <Wine prefix> <program.exe> [arguments...]
+# nothing is downloaded, asked or shown. The prefix is made on first use. With --xvfb the program
+# gets a display of its own (Xvfb), which Wine needs for windows and message boxes; the prefix's
+# Wine processes end with it.
+# Usage: wine.sh [--xvfb] <Wine prefix> <program.exe> [arguments...]
 set -euo pipefail
+on_xvfb=false
+if [[ $1 == --xvfb ]]; then
+  on_xvfb=true
+  shift
+fi
 export WINEPREFIX=$1 WINEDEBUG=-all
 shift
 # No .NET, Gecko or desktop menu set-up.
@@ -16,7 +23,16 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
   flock 9
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
     wine wineboot -i >"$WINEPREFIX.boot.log" 2>&1 || { cat "$WINEPREFIX.boot.log" >&2; exit 1; }
+    # The set-up's Wine processes, which have no display, end before a program that may have one
+    # starts: it would otherwise join their desktop and show no window.
+    wineserver -w
   fi
   exec 9>&-
+fi
+if $on_xvfb; then
+  # One program at a time on this prefix, each with its own X server.
+  exec 9>"$WINEPREFIX.display.lock"
+  flock 9
+  exec xvfb-run -a sh -c 'status=0; wine "$@" || status=$?; wineserver -k 2>/dev/null; exit $status' wine-on-xvfb "$@"
 fi
 exec wine "$@"

@@ -1,4 +1,4 @@
-// Fails the build when ui/dist holds anything but the page, one script, one style sheet and the
+// Fails the build when ui/dist (or $QUARROW_UI_DIST) holds anything but the page, one script, one style sheet and the
 // three Space Grotesk font files, or when the page carries an inline script.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative, sep } from 'node:path';
@@ -60,7 +60,7 @@ function listFiles(dir) {
 }
 
 function main() {
-  const distDir = fileURLToPath(new URL('../dist/', import.meta.url));
+  const distDir = process.env.QUARROW_UI_DIST ?? fileURLToPath(new URL('../dist/', import.meta.url));
   const problems = findLayoutProblems(listFiles(distDir));
   const inlineScripts = findInlineScripts(readFileSync(join(distDir, 'index.html'), 'utf8'));
   problems.push(...inlineScripts.map((tag) => `index.html has an inline script: ${tag}`));
