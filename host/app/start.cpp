@@ -70,21 +70,21 @@ int run_app() {
   };
   // Without a known path an installation and a restart fail; the program itself runs on.
   InstalledProgram installed = find_installed_program();
-  const std::filesystem::path program = installed.path;
   Updater updater(*state.http_client, {.feed_url = std::string(kBuildUpdateFeedUrl),
                                        .public_key = std::string(kBuildUpdaterPublicKey),
                                        .running_version = std::string(kVersion),
-                                       .executable = program,
+                                       .executable = installed.path,
                                        .started_from = installed.identity});
   CommandTable commands = build_command_table(state);
   add_updater_operations(commands, updater, events);
   TaskRunner runner;
   // The new program starts only once no refresh is in flight, and this one refreshes no more: the
   // token the new one reads is the last one issued.
-  auto start_again = [&state, &program]() -> Result<void> {
-    if (auto startable = check_startable(program); !startable) return startable;
+  auto start_again = [&state, &updater]() -> Result<void> {
+    const ProgramStart start = updater.new_version_start();
+    if (auto startable = check_startable(start.program); !startable) return startable;
     if (!stop_refreshes(state, kRefreshSettleLimit)) return failed("the session is still being renewed");
-    auto started = start_program(program);
+    auto started = start_program(start);
     if (!started) resume_refreshes(state);
     return started;
   };

@@ -409,7 +409,7 @@ std::string with_header_field(std::string program, std::size_t offset, std::uint
 
 TEST_F(UpdaterTest, RefusesPackagesThatAreNotExecutablesForThisMachine) {
   const std::string program = release_program(answering("0.2.9"));
-  constexpr std::uint16_t kOtherMachine = kReleasePlatform == "linux-x86_64" ? EM_AARCH64 : EM_X86_64;
+  const std::uint16_t kOtherMachine = kReleasePlatform == "linux-x86_64" ? EM_AARCH64 : EM_X86_64;
   const struct {
     const char* name;
     std::string package;
@@ -776,7 +776,7 @@ TEST(ProcessControl, StartsTheInstalledProgram) {
   ASSERT_TRUE(check_startable(program));
 
   ::setenv("QUARROW_TEST_MARK", "with this environment", 1);
-  ASSERT_TRUE(start_program(program));
+  ASSERT_TRUE(start_program({.program = program}));
   ::unsetenv("QUARROW_TEST_MARK");
   pollfd ready{reader, POLLIN, 0};
   ASSERT_EQ(::poll(&ready, 1, 10'000), 1) << "the program did not start";
@@ -785,7 +785,7 @@ TEST(ProcessControl, StartsTheInstalledProgram) {
   ::close(reader);
   EXPECT_EQ(std::string(text, length > 0 ? length : 0), "started with this environment\n");
 
-  EXPECT_FALSE(start_program(folder.path() / "missing"));
+  EXPECT_FALSE(start_program({.program = folder.path() / "missing"}));
 }
 
 TEST(ProcessControl, FindsTheProgramFileItRunsFromOrTheAppImage) {
