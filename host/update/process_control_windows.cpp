@@ -123,23 +123,25 @@ Result<std::string> run_self_check(const std::filesystem::path& program, std::ch
   const auto deadline = std::chrono::steady_clock::now() + time_limit;
   std::string printed;
   bool exited = false;
-  bool output_open = true;
   bool too_long = false;
-  while ((!exited || output_open) && !too_long && std::chrono::steady_clock::now() < deadline) {
+  // What the program printed is in the pipe once it has ended, even while something it started
+  // keeps the pipe open: read what is there, and stop at its end.
+  while (!too_long) {
     DWORD available = 0;
-    if (output_open && !::PeekNamedPipe(output.get(), nullptr, 0, nullptr, &available, nullptr)) output_open = false;
+    if (!::PeekNamedPipe(output.get(), nullptr, 0, nullptr, &available, nullptr)) available = 0;
     if (available > 0) {
       std::string piece(std::min<DWORD>(available, 1024), '\0');
       DWORD length = 0;
-      if (!::ReadFile(output.get(), piece.data(), static_cast<DWORD>(piece.size()), &length, nullptr)) output_open = false;
+      if (!::ReadFile(output.get(), piece.data(), static_cast<DWORD>(piece.size()), &length, nullptr)) length = 0;
       too_long = printed.size() + length > kMaxSelfCheckOutput;
       printed.append(piece, 0, length);
       continue;
     }
+    if (exited || std::chrono::steady_clock::now() >= deadline) break;
     // The pipe has no event of its own: look again after a short wait for the program's end.
-    exited = ::WaitForSingleObject(process.get(), output_open ? 10 : 100) == WAIT_OBJECT_0;
+    exited = ::WaitForSingleObject(process.get(), 10) == WAIT_OBJECT_0;
   }
-  const bool finished = exited && !output_open;
+  const bool finished = exited;
   if (!finished) ::TerminateProcess(process.get(), 1);
   ::WaitForSingleObject(process.get(), INFINITE);
   DWORD status = 0;
