@@ -65,24 +65,27 @@ TEST_F(UpdaterTest, RefusesPackagesThatAreNotInstallersForThisMachine) {
 TEST_F(UpdaterTest, HandsTheInstallationToTheInstallerWhichWaitsForThisProcessToEnd) {
   const std::string package = release_program(answering("0.2.9"));
   publish("0.2.9", package, signed_as("0.2.9"));
-  auto updater = std::make_unique<Updater>(make_updater());
-  ProgressLog log;
-  ASSERT_EQ(check_and_download(*updater, log), "");
-  EXPECT_EQ(updater->new_version_start().program, executable_) << "before an installation, the program";
-  ASSERT_TRUE(updater->install("0.2.9"));
+  ProgramStart start;
+  {
+    Updater updater = make_updater();
+    ProgressLog log;
+    ASSERT_EQ(check_and_download(updater, log), "");
+    EXPECT_EQ(updater.new_version_start().program, executable_) << "before an installation, the program";
+    ASSERT_TRUE(updater.install("0.2.9"));
 
-  const ProgramStart start = updater->new_version_start();
-  EXPECT_EQ(start.program.parent_path(), executable_.parent_path());
-  EXPECT_TRUE(start.program.filename().string().starts_with(".quarrow.update-")) << start.program;
-  EXPECT_EQ(start.program.extension(), ".exe");
-  EXPECT_EQ(start.arguments, (std::vector<std::string>{"/S", "/wait-for=" + std::to_string(::GetCurrentProcessId()),
-                                                       "/start", "/D=" + executable_.parent_path().string()}));
-  EXPECT_EQ(shown(read_file(executable_)), shown(kOldProgram)) << "the installer replaces it, later";
-  // Until the installer starts, nobody changes or removes it.
-  EXPECT_FALSE(::DeleteFileW(start.program.c_str()));
-  EXPECT_EQ(::CreateFileW(start.program.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
-            INVALID_HANDLE_VALUE);
-  updater.reset();
+    start = updater.new_version_start();
+    EXPECT_EQ(start.program.parent_path(), executable_.parent_path());
+    EXPECT_TRUE(start.program.filename().string().starts_with(".quarrow.update-")) << start.program;
+    EXPECT_EQ(start.program.extension(), ".exe");
+    EXPECT_EQ(start.arguments, (std::vector<std::string>{"/S", "/wait-for=" + std::to_string(::GetCurrentProcessId()),
+                                                         "/start", "/D=" + executable_.parent_path().string()}));
+    EXPECT_EQ(shown(read_file(executable_)), shown(kOldProgram)) << "the installer replaces it, later";
+    // Until the installer starts, nobody changes or removes it.
+    EXPECT_FALSE(::DeleteFileW(start.program.c_str()));
+    EXPECT_EQ(::CreateFileW(start.program.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+  }
+  start.hold.reset();
   EXPECT_TRUE(::DeleteFileW(start.program.c_str())) << "free once the updater is gone";
 }
 

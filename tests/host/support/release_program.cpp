@@ -11,11 +11,10 @@
 #include <string_view>
 #include <thread>
 
-#include "update/process_control.h"
-
 int main(int argc, char** argv) {
   if (argc != 2 || std::string_view(argv[1]) != "--self-check") return 0;
-  std::ifstream self(quarrow::find_installed_program().path, std::ios::binary);
+  // The updater starts it by its full path.
+  std::ifstream self(argv[0], std::ios::binary);
   const std::string contents((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
   // Assembled here, so that the marker itself does not appear in the file.
   const std::string marker = std::string("\nself-") + "check:";
