@@ -102,10 +102,10 @@ FunctionEnd
 Section "Quarrow"
   SectionIn RO
   SetShellVarContext current
-  Call WaitForUpdatedProgram
   SetOutPath "$INSTDIR"
-  File "/oname=quarrow.exe" "${PROGRAM}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  Call WaitForUpdatedProgram
+  File "/oname=quarrow.exe" "${PROGRAM}"
   CreateShortcut "$SMPROGRAMS\Quarrow.lnk" "$INSTDIR\quarrow.exe"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Quarrow"

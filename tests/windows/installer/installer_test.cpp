@@ -325,9 +325,12 @@ TEST_F(InstallerTest, UninstallingKeepsTheSavedSignInUnlessAsked) {
 TEST_F(InstallerTest, AnInstallationUpdatesItselfToTheSignedInstallerOfTheNextRelease) {
   install_028();
   publish_release();
+  const auto uninstaller_written = fs::last_write_time(install_folder_ / "uninstall.exe");
   Child updating(update_command());
   ASSERT_EQ(updating.read_line(), "started 0.2.9") << updating.read_all();
-  // The installer waits for the program it replaces to end.
+  // The installer has begun (it writes the uninstaller first) and waits for the program it
+  // replaces to end.
+  ASSERT_TRUE(eventually([&] { return fs::last_write_time(install_folder_ / "uninstall.exe") != uninstaller_written; }));
   EXPECT_EQ(installed_version(), "Quarrow 0.2.8\n");
   EXPECT_EQ(registered(L"DisplayVersion"), L"0.2.8");
   updating.close_input();
