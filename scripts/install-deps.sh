@@ -12,7 +12,7 @@ debian_packages=(
   librsvg2-bin desktop-file-utils appstream lintian file
   nodejs
   xvfb xauth x11-utils dbus dbus-x11 gnome-keyring webkit2gtk-driver chromium
-  mingw-w64 wine wine64 googletest autoconf automake libtool
+  mingw-w64 wine wine64 googletest autoconf automake libtool nsis
 )
 
 missing=()

@@ -5,14 +5,21 @@
 //   node tools/release.mjs keygen FOLDER [--unprotected]
 //       makes FOLDER/updater.key (secret; password-protected unless --unprotected),
 //       FOLDER/updater.pub and FOLDER/updater.pub.base64 (the QUARROW_UPDATER_PUBKEY value)
-//   node tools/release.mjs sign SECRET_KEY PACKAGE VERSION URL [NOTES]
-//       signs PACKAGE (the executable) into PACKAGE.minisig with the trusted comment
-//       "version:VERSION platform:linux-x86_64 file:NAME" and prints the feed document that offers it at URL
+//   node tools/release.mjs sign SECRET_KEY PACKAGE VERSION URL [NOTES] [--platform=NAME] [--feed=FILE]
+//       signs PACKAGE into PACKAGE.minisig with the trusted comment
+//       "version:VERSION platform:NAME file:PACKAGE's name" and prints the feed document that offers
+//       it at URL. NAME is linux-x86_64 (the default; PACKAGE is the executable) or windows-x86_64
+//       (PACKAGE is the installer). With --feed, the document is FILE's, a feed of the same version,
+//       with this platform's entry added or replaced.
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 
-const platform = 'linux-x86_64';
+// Each platform's package starts with its executable format's magic bytes.
+const packageFormats = {
+  'linux-x86_64': { magic: Buffer.from('\x7fELF', 'latin1'), name: 'an ELF executable' },
+  'windows-x86_64': { magic: Buffer.from('MZ', 'latin1'), name: 'a Windows installer' },
+};
 
 const fail = (message) => {
   process.stderr.write(`release: ${message}\n`);
@@ -34,25 +41,42 @@ function keygen(folder, unprotected) {
   writeFileSync(join(folder, 'updater.pub.base64'), `${readFileSync(publicKey).toString('base64')}\n`);
 }
 
-function sign(secretKey, packagePath, version, url, notes = '') {
+function sign(secretKey, packagePath, version, url, notes = '', { platform = 'linux-x86_64', feed: feedPath } = {}) {
   if (!/^\d{1,9}(\.\d{1,9})*$/.test(version)) fail(`${version} is not a version of dotted numbers`);
   if (!url.startsWith('https://')) fail('the package URL must be an https URL');
+  const format = packageFormats[platform];
+  if (format === undefined) fail(`${platform} is not one of ${Object.keys(packageFormats).join(', ')}`);
+  if (!readFileSync(packagePath).subarray(0, format.magic.length).equals(format.magic)) {
+    fail(`${packagePath} is not ${format.name}, the package of ${platform}`);
+  }
+  const base = feedPath === undefined ? { version, notes, platforms: {} } : JSON.parse(readFileSync(feedPath, 'utf8'));
+  if (base.version !== version) fail(`${feedPath} offers version ${base.version}, not ${version}`);
+  if (notes !== '') base.notes = notes;
   minisign(['-S', '-s', secretKey, '-m', packagePath, '-t', `version:${version} platform:${platform} file:${basename(packagePath)}`]);
   const signature = readFileSync(`${packagePath}.minisig`).toString('base64');
   const feed = {
     version,
-    notes,
+    notes: base.notes,
     pub_date: new Date().toISOString().replace(/\.\d{3}Z$/, 'Z'),
-    platforms: { [platform]: { url, signature } },
+    platforms: { ...base.platforms, [platform]: { url, signature } },
   };
   process.stdout.write(`${JSON.stringify(feed, null, 2)}\n`);
 }
 
-const [command, ...args] = process.argv.slice(2);
-if (command === 'keygen' && args.length >= 1 && args.length <= 2) {
+const [command, ...words] = process.argv.slice(2);
+const options = Object.fromEntries(
+  words.filter((word) => word.startsWith('--') && word.includes('=')).map((word) => word.slice(2).split(/=(.*)/s, 2)),
+);
+const args = words.filter((word) => !(word.startsWith('--') && word.includes('=')));
+const known = command === 'sign' ? ['platform', 'feed'] : [];
+const unknown = Object.keys(options).filter((name) => !known.includes(name));
+if (unknown.length > 0) {
+  fail(`unknown option --${unknown[0]}`);
+} else if (command === 'keygen' && args.length >= 1 && args.length <= 2) {
   keygen(args[0], args[1] === '--unprotected');
 } else if (command === 'sign' && args.length >= 4 && args.length <= 5) {
-  sign(...args);
+  const [secretKey, packagePath, version, url, notes] = args;
+  sign(secretKey, packagePath, version, url, notes, options);
 } else {
-  fail('usage: release.mjs keygen FOLDER [--unprotected] | sign SECRET_KEY PACKAGE VERSION URL [NOTES]');
+  fail('usage: release.mjs keygen FOLDER [--unprotected] | sign SECRET_KEY PACKAGE VERSION URL [NOTES] [--platform=NAME] [--feed=FILE]');
 }

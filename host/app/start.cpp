@@ -1,5 +1,6 @@
 #include "app/start.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -17,9 +18,15 @@
 #include "session/app_state.h"
 #include "session/authentication.h"
 #include "update/process_control.h"
+#include "update/updater.h"
+#include "update/updater_operations.h"
 
 namespace quarrow {
 namespace {
+
+// How long the end of the program and a restart wait for a refresh in flight: longer than a refresh
+// can take, its request's whole time limit and the credential store's calls.
+constexpr std::chrono::seconds kRefreshSettleLimit{30};
 
 int fail(std::string_view message) {
   std::cerr << message << '\n';
@@ -61,9 +68,27 @@ int run_app() {
   state.session_ended = [&events](std::string_view message) {
     events.emit(contract::kSessionEndedEvent, {{"message", message}});
   };
+  // Without a known path an installation and a restart fail; the program itself runs on.
+  InstalledProgram installed = find_installed_program();
+  Updater updater(*state.http_client, {.feed_url = std::string(kBuildUpdateFeedUrl),
+                                       .public_key = std::string(kBuildUpdaterPublicKey),
+                                       .running_version = std::string(kVersion),
+                                       .executable = installed.path,
+                                       .started_from = installed.identity});
   CommandTable commands = build_command_table(state);
+  add_updater_operations(commands, updater, events);
   TaskRunner runner;
-  auto ended = run_system_window(state, commands, runner, events);
+  // The new program starts only once no refresh is in flight, and this one refreshes no more: the
+  // token the new one reads is the last one issued.
+  auto start_again = [&state, &updater]() -> Result<void> {
+    const ProgramStart start = updater.new_version_start();
+    if (auto startable = check_startable(start.program); !startable) return startable;
+    if (!stop_refreshes(state, kRefreshSettleLimit)) return failed("the session is still being renewed");
+    auto started = start_program(start);
+    if (!started) resume_refreshes(state);
+    return started;
+  };
+  auto ended = run_system_window(commands, runner, events, start_again);
   if (!ended) return fail("error while running Quarrow: " + ended.error());
   // The window is gone; a refresh still in flight may yet store the token it rotates.
   (void)stop_refreshes(state, kRefreshSettleLimit);

@@ -163,7 +163,14 @@ Result<void> Updater::install(std::string_view version) {
                                        return self_check(staged, version);
                                      });
   if (!replaced) return failed(std::string(kInstallFailure) + replaced.error());
+  std::lock_guard lock(state_mutex_);
+  installed_start_ = std::move(*replaced);
   return {};
+}
+
+ProgramStart Updater::new_version_start() const {
+  std::lock_guard lock(state_mutex_);
+  return installed_start_.value_or(ProgramStart{.program = settings_.executable});
 }
 
 Result<void> Updater::self_check(const std::filesystem::path& staged, std::string_view version) const {
@@ -172,6 +179,7 @@ Result<void> Updater::self_check(const std::filesystem::path& staged, std::strin
   if (!answer) return failed(std::string(kRefused) + answer.error());
   std::string_view said = *answer;
   if (said.ends_with('\n')) said.remove_suffix(1);
+  if (said.ends_with('\r')) said.remove_suffix(1);  // the line end of Windows' text output
   const bool names_version = said.starts_with(kSelfCheckAnswer) &&
                              VersionNumber::parse(said.substr(kSelfCheckAnswer.size())) == VersionNumber::parse(version);
   if (!names_version) return failed(std::string(kRefused) + "it did not answer as Quarrow " + std::string(version));

@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "update/executable_replacement.h"
 #include "update/minisign.h"
+#include "update/process_control.h"
 #include "update/release_feed.h"
 #include "update/version_number.h"
 
@@ -50,8 +51,9 @@ struct DownloadProgress {
 };
 
 // The self-updater: checks the release feed, downloads the package of the release found and
-// verifies it, and installs it over the running executable. The package is the executable itself.
-// Safe to call from several threads; a download or installation runs alone.
+// verifies it, and installs it over the running executable. The package is the executable itself
+// (Linux) or its installer (Windows). Safe to call from several threads; a download or
+// installation runs alone.
 class Updater {
  public:
   Updater(const HttpClient& client, UpdaterSettings settings);
@@ -67,14 +69,18 @@ class Updater {
   UpdateInstaller installer() const;
 
   // Downloads the package of `version`, the release the last check found, and verifies its
-  // signature, the version and platform its trusted comment names, and that it is an executable
-  // for this machine; the package is kept for install().
+  // signature, the version and platform its trusted comment names, and that it is a package for
+  // this platform; the package is kept for install().
   Result<void> download(std::string_view version, const DownloadProgress& progress);
 
-  // Replaces the executable with the package of `version` that download() kept, once the new
-  // program has passed its self-check and if the executable is still the file this process
-  // started from.
+  // Replaces the executable with the package of `version` that download() kept, once the package
+  // has passed its self-check and if the executable is still the file this process started from
+  // (on Windows the installer replaces it once this process has ended: see new_version_start()).
   Result<void> install(std::string_view version);
+
+  // How a restart starts the version installed: the executable, or what the last installation
+  // answered (replace_executable).
+  ProgramStart new_version_start() const;
 
   // Stops the download under way, or the installation of what it downloaded before it begins;
   // both then fail. Does nothing once an installation has begun.
@@ -90,10 +96,11 @@ class Updater {
   const std::optional<VersionNumber> running_;
   const Result<MinisignPublicKey> public_key_;
 
-  std::mutex state_mutex_;
+  mutable std::mutex state_mutex_;
   std::optional<Release> found_;
   std::optional<std::string> downloaded_version_;
   std::string downloaded_package_;
+  std::optional<ProgramStart> installed_start_;
   bool cancellable_ = false;  // from the start of a download to the start of its installation
   std::atomic<bool> cancel_requested_ = false;
 

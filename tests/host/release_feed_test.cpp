@@ -1,9 +1,13 @@
 #include "update/release_feed.h"
+#include "update/release_platform.h"
 #include "update/version_number.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <map>
 #include <string>
+#include <utility>
 
 namespace quarrow {
 namespace {
@@ -43,15 +47,25 @@ TEST(VersionNumber, RefusesAnythingButDottedNumbers) {
 }
 
 TEST(ReleaseFeed, ReadsThePlatformEntryOrTheTopLevelOne) {
-  auto listed = parse_release_feed(R"({"version":"0.2.9","notes":"Faster charts","pub_date":"2026-12-01T10:00:00Z",
-    "platforms":{"windows-x86_64":{"url":"https://example.test/q.msi","signature":"d2luZG93cw=="},
-                 "linux-x86_64":{"url":"https://example.test/quarrow","signature":"bGludXg="}}})");
+  const std::map<std::string, std::pair<std::string, std::string>> entries = {
+      {"windows-x86_64", {"https://example.test/quarrow-0.2.9-setup.exe", "d2luZG93cw=="}},
+      {"linux-x86_64", {"https://example.test/quarrow", "bGludXg="}},
+      {"linux-aarch64", {"https://example.test/quarrow-arm", "YXJt"}},
+  };
+  nlohmann::json platforms;
+  for (const auto& [platform, entry] : entries) platforms[platform] = {{"url", entry.first}, {"signature", entry.second}};
+  auto listed = parse_release_feed(nlohmann::json{{"version", "0.2.9"},
+                                                  {"notes", "Faster charts"},
+                                                  {"pub_date", "2026-12-01T10:00:00Z"},
+                                                  {"platforms", platforms}}
+                                       .dump());
   ASSERT_TRUE(listed) << listed.error();
   EXPECT_EQ(listed->version, "0.2.9");
   EXPECT_EQ(listed->notes, "Faster charts");
   EXPECT_EQ(listed->date, "2026-12-01T10:00:00Z");
-  EXPECT_EQ(listed->package_url.href(), "https://example.test/quarrow");
-  EXPECT_EQ(listed->signature, "bGludXg=");
+  const auto& [url, signature] = entries.at(std::string(kReleasePlatform));
+  EXPECT_EQ(listed->package_url.href(), url) << "the entry of " << kReleasePlatform;
+  EXPECT_EQ(listed->signature, signature);
 
   auto direct = parse_release_feed(R"({"version":"1.0","url":"https://example.test/quarrow","signature":"c2ln"})");
   ASSERT_TRUE(direct) << direct.error();
@@ -80,11 +94,13 @@ TEST(ReleaseFeed, AMalformedFeedFails) {
       {"platforms without this one",
        R"({"version":"0.2.9","platforms":{"darwin-aarch64":{"url":"https://example.test/q","signature":"c2ln"}}})"},
       {"platforms not an object", R"({"version":"0.2.9","platforms":[],"url":"https://example.test/q","signature":"c2ln"})"},
-      {"platform entry without url", R"({"version":"0.2.9","platforms":{"linux-x86_64":{"signature":"c2ln"}}})"},
   };
   for (const auto& [name, feed] : cases) {
     EXPECT_FALSE(parse_release_feed(feed)) << name;
   }
+  const nlohmann::json without_url = {{"version", "0.2.9"},
+                                      {"platforms", {{std::string(kReleasePlatform), {{"signature", "c2ln"}}}}}};
+  EXPECT_FALSE(parse_release_feed(without_url.dump())) << "this platform's entry without url";
   const std::string after_nul = std::string(R"({"version":"0.2.9","url":"https://example.test/q","signature":"c2ln"})") +
                                 std::string("\0{}", 3);
   EXPECT_FALSE(parse_release_feed(after_nul)) << "text after a NUL byte";

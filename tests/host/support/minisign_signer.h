@@ -1,13 +1,15 @@
 #pragma once
 
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace quarrow::test {
 
-// A minisign key pair made by the real minisign program in a temporary folder, removed with it;
-// signatures come from the same program. Failures throw std::runtime_error.
+// A minisign key pair and signatures in minisign's own format. Where the minisign program runs
+// (minisign_signer_program.cpp), it makes them, in a temporary folder removed with the signer;
+// elsewhere (Windows) they are made with libsodium (minisign_signer_sodium.cpp). Failures throw
+// std::runtime_error.
 class MinisignSigner {
  public:
   MinisignSigner();
@@ -23,7 +25,8 @@ class MinisignSigner {
   std::string sign(std::string_view message, std::string_view trusted_comment, bool legacy = false) const;
 
  private:
-  std::filesystem::path folder_;
+  struct Keys;
+  std::unique_ptr<Keys> keys_;
 };
 
 // Standard base64 with padding.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -90,11 +91,14 @@ Result<void> check_startable(const std::filesystem::path& program) {
   return {};
 }
 
-Result<void> start_program(const std::filesystem::path& program) {
-  std::string path = program.string();
-  char* arguments[] = {path.data(), nullptr};
+Result<void> start_program(const ProgramStart& start) {
+  std::string path = start.program.string();
+  std::vector<std::string> texts = start.arguments;
+  std::vector<char*> arguments{path.data()};
+  for (std::string& text : texts) arguments.push_back(text.data());
+  arguments.push_back(nullptr);
   pid_t child = 0;
-  if (const int error = ::posix_spawn(&child, path.c_str(), nullptr, nullptr, arguments, environ); error != 0) {
+  if (const int error = ::posix_spawn(&child, path.c_str(), nullptr, nullptr, arguments.data(), environ); error != 0) {
     return failed("could not start " + path + ": " + std::strerror(error));
   }
   return {};

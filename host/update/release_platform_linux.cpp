@@ -11,11 +11,15 @@ namespace quarrow {
 namespace {
 
 #if defined(__x86_64__)
+constexpr std::string_view kPlatformName = "linux-x86_64";
 constexpr unsigned char kElfClass = ELFCLASS64;
 constexpr std::uint16_t kElfMachine = EM_X86_64;
 #elif defined(__aarch64__)
+constexpr std::string_view kPlatformName = "linux-aarch64";
 constexpr unsigned char kElfClass = ELFCLASS64;
 constexpr std::uint16_t kElfMachine = EM_AARCH64;
+#else
+#error "no release platform is named for this processor"
 #endif
 constexpr unsigned char kElfByteOrder = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
 
@@ -27,6 +31,8 @@ struct ElfIdentity {
 };
 
 }  // namespace
+
+const std::string_view kReleasePlatform = kPlatformName;
 
 Result<void> check_runs_here(std::string_view package) {
   ElfIdentity header{};

@@ -1,9 +1,9 @@
 #include "support/minisign_signer.h"
 
-#include <sodium.h>
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -33,36 +33,34 @@ void run(const std::string& command) {
 
 }  // namespace
 
-std::string to_base64(std::string_view bytes) {
-  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  text.resize(text.size() - 1);  // the terminating zero
-  return text;
-}
+// The key pair's folder.
+struct MinisignSigner::Keys {
+  std::filesystem::path folder;
+};
 
-MinisignSigner::MinisignSigner() {
+MinisignSigner::MinisignSigner() : keys_(std::make_unique<Keys>()) {
   std::string pattern = (std::filesystem::temp_directory_path() / "quarrow-minisign-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  folder_ = pattern;
-  run(std::string(QUARROW_TEST_MINISIGN) + " -G -W -f -p " + quoted((folder_ / "key.pub").string()) + " -s " +
-      quoted((folder_ / "key.sec").string()));
+  const std::filesystem::path& folder = keys_->folder = pattern;
+  run(std::string(QUARROW_TEST_MINISIGN) + " -G -W -f -p " + quoted((folder / "key.pub").string()) + " -s " +
+      quoted((folder / "key.sec").string()));
 }
 
 MinisignSigner::~MinisignSigner() {
   std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
+  std::filesystem::remove_all(keys_->folder, ignored);
 }
 
-std::string MinisignSigner::public_key_base64() const { return to_base64(read_file(folder_ / "key.pub")); }
+std::string MinisignSigner::public_key_base64() const { return to_base64(read_file(keys_->folder / "key.pub")); }
 
 std::string MinisignSigner::sign(std::string_view message, std::string_view trusted_comment, bool legacy) const {
-  const std::filesystem::path package = folder_ / "package";
+  const std::filesystem::path& folder = keys_->folder;
+  const std::filesystem::path package = folder / "package";
   std::ofstream(package, std::ios::binary | std::ios::trunc) << message;
   run(std::string(QUARROW_TEST_MINISIGN) + " -S" + (legacy ? " -l" : "") + " -s " +
-      quoted((folder_ / "key.sec").string()) + " -m " + quoted(package.string()) + " -t " +
+      quoted((folder / "key.sec").string()) + " -m " + quoted(package.string()) + " -t " +
       quoted(std::string(trusted_comment)));
-  return read_file(folder_ / "package.minisig");
+  return read_file(folder / "package.minisig");
 }
 
 }  // namespace quarrow::test

@@ -83,28 +83,12 @@ void remove_stale_staging_files(const std::filesystem::path& target, int folder)
   ::closedir(entries);
 }
 
-FileIdentity identity_of(const struct stat& status) {
-  return FileIdentity{
-      .device = status.st_dev,
-      .inode = status.st_ino,
-      .size = status.st_size,
-      .modified_seconds = status.st_mtim.tv_sec,
-      .modified_nanoseconds = status.st_mtim.tv_nsec,
-  };
-}
-
 bool is_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
   const auto [end, unused] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
   return end == folder.end();
 }
 
 }  // namespace
-
-Result<FileIdentity> identify_file(const std::filesystem::path& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return failed(system_error("could not read " + path.string()));
-  return identity_of(status);
-}
 
 Result<void, InstallRefusal> check_replaceable(const std::filesystem::path& target) {
   if (target.empty()) return failed(InstallRefusal{UpdateInstaller::nobody, "the program's path is unknown"});
@@ -132,8 +116,8 @@ Result<void, InstallRefusal> check_replaceable(const std::filesystem::path& targ
   return {};
 }
 
-Result<void> replace_executable(const std::filesystem::path& target, const FileIdentity& started_from,
-                                std::string_view contents, const StagedProgramCheck& check_staged) {
+Result<ProgramStart> replace_executable(const std::filesystem::path& target, const FileIdentity& started_from,
+                                        std::string_view contents, const StagedProgramCheck& check_staged) {
   const std::filesystem::path folder = target.parent_path();
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() < 0) return failed(system_error("could not open the folder " + folder.string()));
@@ -144,7 +128,9 @@ Result<void> replace_executable(const std::filesystem::path& target, const FileI
   }
   struct stat current {};
   if (::stat(target.c_str(), &current) != 0) return failed(system_error("could not read " + target.string()));
-  if (identity_of(current) != started_from) {
+  auto identity = identify_file(target);
+  if (!identity) return failed(std::move(identity.error()));
+  if (*identity != started_from) {
     return failed(target.string() + " has changed since Quarrow started; another window may have installed an update");
   }
   remove_stale_staging_files(target, directory.get());
@@ -159,11 +145,11 @@ Result<void> replace_executable(const std::filesystem::path& target, const FileI
   }
   if (!written) {
     ::unlink(staging.c_str());
-    return written;
+    return failed(std::move(written.error()));
   }
   // The rename itself reaches the disk with the folder.
   ::fsync(directory.get());
-  return {};
+  return ProgramStart{.program = target};
 }
 
 }  // namespace quarrow
