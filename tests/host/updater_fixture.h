@@ -229,6 +229,26 @@ class UpdaterTest : public ::testing::Test {
     return downloaded ? "" : downloaded.error();
   }
 
+  struct NamedPackage {
+    const char* name;
+    std::string package;
+  };
+
+  // Each package, published as a genuinely signed 0.2.9, is refused as not a program for this
+  // machine, and the installed program stays as it was.
+  void expect_each_refused_as_no_program(const std::vector<NamedPackage>& cases) {
+    for (const auto& [name, package] : cases) {
+      SCOPED_TRACE(name);
+      publish("0.2.9", package, signed_as("0.2.9"));
+      Updater updater = make_updater();
+      ProgressLog log;
+      const std::string refusal = check_and_download(updater, log);
+      EXPECT_TRUE(refusal.starts_with("The update package was refused: the package is not ")) << refusal;
+      EXPECT_FALSE(updater.install("0.2.9"));
+      EXPECT_EQ(shown(read_file(executable_)), shown(kOldProgram));
+    }
+  }
+
   inline static test::MinisignSigner* signer_ = nullptr;
   test::TestCa ca_;
   test::LoopbackHttpsServer server_{ca_.issue_server_certificate()};

@@ -55,10 +55,7 @@ std::string with_header_field(std::string program, std::size_t offset, std::uint
 TEST_F(UpdaterTest, RefusesPackagesThatAreNotExecutablesForThisMachine) {
   const std::string program = release_program(answering("0.2.9"));
   const std::uint16_t kOtherMachine = kReleasePlatform == "linux-x86_64" ? EM_AARCH64 : EM_X86_64;
-  const struct {
-    const char* name;
-    std::string package;
-  } cases[] = {
+  const std::vector<NamedPackage> cases = {
       {"a script", "#!/bin/sh\necho new\n" + std::string(100, '#')},
       {"an ELF header cut short", program.substr(0, 40)},
       {"32-bit", with_header_field(program, EI_CLASS, ELFCLASS32, 1)},
@@ -67,16 +64,7 @@ TEST_F(UpdaterTest, RefusesPackagesThatAreNotExecutablesForThisMachine) {
       {"an object file", with_header_field(program, offsetof(Elf64_Ehdr, e_type), ET_REL, 2)},
       {"a core dump", with_header_field(program, offsetof(Elf64_Ehdr, e_type), ET_CORE, 2)},
   };
-  for (const auto& [name, package] : cases) {
-    SCOPED_TRACE(name);
-    publish("0.2.9", package, signed_as("0.2.9"));
-    Updater updater = make_updater();
-    ProgressLog log;
-    const std::string refusal = check_and_download(updater, log);
-    EXPECT_TRUE(refusal.starts_with("The update package was refused: the package is not ")) << refusal;
-    EXPECT_FALSE(updater.install("0.2.9"));
-    EXPECT_EQ(shown(read_file(executable_)), shown(kOldProgram));
-  }
+  expect_each_refused_as_no_program(cases);
 }
 
 TEST_F(UpdaterTest, WaitsForNoOtherInstallationInTheSameFolder) {

@@ -37,10 +37,7 @@ TEST_F(UpdaterTest, RefusesPackagesThatAreNotInstallersForThisMachine) {
   std::uint16_t characteristics = 0;
   std::memcpy(&characteristics, program.data() + pe + 22, sizeof characteristics);
   characteristics |= 0x2000;
-  const struct {
-    const char* name;
-    std::string package;
-  } cases[] = {
+  const std::vector<NamedPackage> cases = {
       {"a script", "#!/bin/sh\necho new\n" + std::string(100, '#')},
       {"an ELF executable", "\x7f" "ELF" + std::string(200, '\0')},
       {"an MS-DOS header cut short", program.substr(0, 40)},
@@ -50,16 +47,7 @@ TEST_F(UpdaterTest, RefusesPackagesThatAreNotInstallersForThisMachine) {
       {"64-bit ARM", with_bytes(program, pe + 4, std::string("\x64\xaa", 2))},
       {"a DLL", with_bytes(program, pe + 22, std::string(reinterpret_cast<const char*>(&characteristics), 2))},
   };
-  for (const auto& [name, package] : cases) {
-    SCOPED_TRACE(name);
-    publish("0.2.9", package, signed_as("0.2.9"));
-    Updater updater = make_updater();
-    ProgressLog log;
-    const std::string refusal = check_and_download(updater, log);
-    EXPECT_TRUE(refusal.starts_with("The update package was refused: the package is not ")) << refusal;
-    EXPECT_FALSE(updater.install("0.2.9"));
-    EXPECT_EQ(shown(read_file(executable_)), shown(kOldProgram));
-  }
+  expect_each_refused_as_no_program(cases);
 }
 
 TEST_F(UpdaterTest, HandsTheInstallationToTheInstallerWhichWaitsForThisProcessToEnd) {
