@@ -1,9 +1,10 @@
 // A screenshot of every screen of the real window, at each window size the layout adapts to, for a
-// review of the look against the design (not a test: nothing is compared).
+// review of the look against the design (not a test: nothing is compared). The workspace at full
+// size also becomes the README's picture, docs/dashboard.png.
 // Usage, inside tests/support/with-secret-service.sh:
 //   node look_tour.mjs <quarrow> <quarrow-demo-service> <api url> <certificate folder> <screenshot folder>
 
-import { mkdirSync } from 'node:fs';
+import { copyFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { waitFor } from '../support/wait.mjs';
 import { clickOn, dashboardShown, fillEditorField, pressButton, readView, saveSettledScreenshot, signIn, submitPassword } from './app_page.mjs';
@@ -12,6 +13,7 @@ import { ADMIN, TRADER } from './demo_accounts.mjs';
 
 const { binary, serviceBinary, port, certificateFolder, screenshotFolder } = stackArguments(process.argv.slice(2), 'look_tour.mjs');
 const SCREEN = { width: 1440, height: 900 };
+const README_PICTURE = new URL('../../docs/dashboard.png', import.meta.url).pathname;
 const SIZES = [
   { width: 1440, height: 900 },
   { width: 1121, height: 731 },
@@ -63,6 +65,7 @@ try {
     await resize(size);
     await shot(`${tag}-workspace`);
     if (size.width === 1440) {
+      copyFileSync(join(screenshotFolder, `${tag}-workspace.png`), README_PICTURE);
       for (const timeframe of ['5m', '15m', '1H', '1D']) {
         await pressButton(session, timeframe);
         await pause(1500);

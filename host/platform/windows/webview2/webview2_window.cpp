@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "bridge/app_origin.h"
 #include "bridge/asset_store.h"
@@ -185,16 +186,22 @@ void connect_bridge(ICoreWebView2* web_view, IpcRouter& router) {
   web_view->add_WebMessageReceived(handler.get(), &token);
 }
 
+// The address a navigation or new window asks for, and whether the user asked for it.
+template <typename NavigationArgs>
+std::pair<std::string, bool> requested_navigation(NavigationArgs* args) {
+  LPWSTR raw = nullptr;
+  BOOL user = FALSE;
+  args->get_Uri(&raw);
+  args->get_IsUserInitiated(&user);
+  return {take_runtime_text(raw), user != FALSE};
+}
+
 // Navigations of the window and its frames, and new windows, as the navigation policy decides.
 void connect_navigation_policy(ICoreWebView2* web_view) {
   auto in_window = make_handler<ICoreWebView2NavigationStartingEventHandler>(
       [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
-        LPWSTR raw = nullptr;
-        BOOL user = FALSE;
-        args->get_Uri(&raw);
-        args->get_IsUserInitiated(&user);
-        std::string uri = take_runtime_text(raw);
-        switch (decide_navigation(uri, NavigationKind::kInWindow, user != FALSE)) {
+        const auto [uri, user_initiated] = requested_navigation(args);
+        switch (decide_navigation(uri, NavigationKind::kInWindow, user_initiated)) {
           case NavigationDecision::kAllow:
           case NavigationDecision::kDownload:  // the runtime saves it, asking the user where
             break;
@@ -213,13 +220,9 @@ void connect_navigation_policy(ICoreWebView2* web_view) {
   web_view->add_FrameNavigationStarting(in_window.get(), &token);
   auto new_window = make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
       [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
-        LPWSTR raw = nullptr;
-        BOOL user = FALSE;
-        args->get_Uri(&raw);
-        args->get_IsUserInitiated(&user);
-        std::string uri = take_runtime_text(raw);
+        const auto [uri, user_initiated] = requested_navigation(args);
         args->put_Handled(TRUE);  // no second window, whatever the decision
-        if (decide_navigation(uri, NavigationKind::kNewWindow, user != FALSE) == NavigationDecision::kOpenExternally) {
+        if (decide_navigation(uri, NavigationKind::kNewWindow, user_initiated) == NavigationDecision::kOpenExternally) {
           open_in_desktop_browser(uri);
         }
         return S_OK;
