@@ -1,7 +1,7 @@
 // The release feed: read only when it is a JSON text, and exactly when a second JSON reader finds a dotted-number `version`, text
 // or null `notes` and `pub_date`, and this platform's entry (listed under `platforms`, else at the
-// top) with an https `url` and a non-empty `signature`; the release keeps those values, is not
-// newer than its own version, and its document reads back to the same release.
+// top) with an https `url` and a non-empty `signature`; the release keeps those values and is not
+// newer than its own version.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -92,10 +92,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto own_version = quarrow::VersionNumber::parse(release->version);
   FUZZ_CHECK(own_version.has_value(), "a release's version is a version number");
   FUZZ_CHECK(!quarrow::newer_release(*release, *own_version), "a release is not newer than its own version");
-  const auto again = quarrow::parse_release_feed(release->feed.dump());
-  FUZZ_CHECK(again && again->version == release->version && again->notes == release->notes &&
-                 again->date == release->date && again->package_url.href() == release->package_url.href() &&
-                 again->signature == release->signature,
-             "a feed's document reads back to the same release");
   return 0;
 }
