@@ -22,6 +22,7 @@
 #include "bridge/permissions.h"
 #include "bridge/restart_operation.h"
 #include "command/bridge_contract.h"
+#include "platform/windows/program_resources.h"
 #include "platform/windows/webview2/app_resources.h"
 #include "platform/windows/webview2/com_objects.h"
 #include "platform/windows/webview2/environment_options.h"
@@ -145,6 +146,7 @@ HWND create_window(Window& window) {
   window_class.lpfnWndProc = window_procedure;
   window_class.hInstance = GetModuleHandleW(nullptr);
   window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  window_class.hIcon = LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(QUARROW_PROGRAM_ICON));
   window_class.lpszClassName = kWindowClass;
   RegisterClassExW(&window_class);
   HWND handle = CreateWindowExW(WS_EX_NOREDIRECTIONBITMAP | WS_EX_APPWINDOW, kWindowClass, kWindowTitle,
