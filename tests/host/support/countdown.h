@@ -8,8 +8,8 @@ namespace quarrow::test {
 
 // A one-use count of arrivals that threads can wait to reach zero, like std::latch. std::latch
 // waits on an atomic, which libstdc++ 12 emulates on Windows (no futex) with a process-wide pool
-// of waiters, and a task runner test hung in it under Wine; this one waits on its own condition
-// variable, as the host's code does.
+// of waiters, and a task runner test that waits in one hung once under Wine; this one waits on
+// its own condition variable, as the host's code does.
 class Countdown {
  public:
   explicit Countdown(std::size_t count) : remaining_(count) {}
