@@ -141,13 +141,12 @@ Result<std::string> run_self_check(const std::filesystem::path& program, std::ch
     // The pipe has no event of its own: look again after a short wait for the program's end.
     exited = ::WaitForSingleObject(process.get(), 10) == WAIT_OBJECT_0;
   }
-  const bool finished = exited;
-  if (!finished) ::TerminateProcess(process.get(), 1);
+  if (!exited) ::TerminateProcess(process.get(), 1);
   ::WaitForSingleObject(process.get(), INFINITE);
   DWORD status = 0;
   ::GetExitCodeProcess(process.get(), &status);
   if (too_long) return failed("it printed more than an answer");
-  if (!finished) return failed("it did not answer within " + std::to_string(time_limit.count()) + " ms");
+  if (!exited) return failed("it did not answer within " + std::to_string(time_limit.count()) + " ms");
   if (status != 0) return failed("it exited with status " + std::to_string(status));
   return printed;
 }
