@@ -5,21 +5,12 @@
 // Usage: node bench/script_size.mjs
 
 import { readdirSync, readFileSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { buildPage, UI_DIR } from './static_page.mjs';
+import { groupOf, SourceMapConsumer } from './script_sources.mjs';
+import { buildPage } from './static_page.mjs';
 
 const GOAL_BYTES = 200_000;
-const { SourceMapConsumer } = createRequire(join(UI_DIR, 'package.json'))('source-map-js');
-
-/** The group of a source: its npm package, or "ui/<folder>" for ours. */
-function groupOf(source) {
-  const library = /node_modules\/((?:@[^/]+\/)?[^/]+)/.exec(source ?? '');
-  if (library !== null) return library[1];
-  const ours = /(?:^|\/)ui\/([^/]+)\//.exec(source ?? '') ?? /^(?:\.\.\/)+([^./][^/]*)\//.exec(source ?? '');
-  return ours === null ? '(unmapped)' : `ui/${ours[1]}`;
-}
 
 /** The minified text of `code` given to each group by the source map. */
 function textByGroup(code, map) {

@@ -5,14 +5,20 @@
 // from the host's answer until the page is quiet again, in a bare WebKitGTK window (MiniBrowser
 // through WebKitWebDriver under a private Xvfb), then in headless Chromium. Figures only; nothing
 // here passes or fails.
-// Usage: node bench/dashboard/refresh.mjs [--chromium-only | --webkit-only]
+// With --webkit-profile (run with node --experimental-websocket), the week's list in WebKitGTK only,
+// with JavaScriptCore's sampling profiler on through the page's inspector during the refreshes:
+// where their script time goes, by library or folder and by function.
+// Usage: node bench/dashboard/refresh.mjs [--chromium-only | --webkit-only | --webkit-profile]
 
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { stopEverything } from '../../tests/support/processes.mjs';
+import { startGroup, stopEverything } from '../../tests/support/processes.mjs';
+import { waitFor } from '../../tests/support/wait.mjs';
+import { startScriptProfile, summarizeProfile } from '../script_profile.mjs';
+import { connectInspector, evaluate, evaluateSettled, inspectorEnv } from '../web_inspector.mjs';
 import { buildPage, servePage, UI_DIR } from '../static_page.mjs';
 import { startDriver } from '../../tests/support/webdriver.mjs';
 import { startXvfb } from '../../tests/support/xvfb.mjs';
@@ -22,10 +28,11 @@ const MINI_BROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const SCREEN = { width: 1440, height: 900 };
 const PLAN = { warmups: 3, runs: 15, quietMs: 400, restMs: 3000 };
 const GOAL_MS = 8;
+const INSPECTOR_PORT = 47447;
 
 
-// Runs in the page (serialized, so it uses nothing from outside).
-async function measure({ warmups, runs, quietMs, restMs }) {
+// Run in the page (serialized, so they use nothing from outside): first `prepare`, then `measure`.
+async function prepare({ restMs }) {
   const bench = window.dashboardBench;
   const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   for (let tries = 0; !bench.ready(); tries += 1) {
@@ -34,19 +41,23 @@ async function measure({ warmups, runs, quietMs, restMs }) {
   }
   await document.fonts.ready;
   await wait(2000); // the entrance animations
-  const canvas = bench.chartCanvas();
-  const candleCalls = bench.calls.get_trading_candles;
-  const rest = await bench.rest(restMs);
+  bench.keptCanvas = bench.chartCanvas();
+  bench.candleCallsBefore = bench.calls.get_trading_candles;
+  return { rest: await bench.rest(restMs) };
+}
+
+async function measure({ warmups, runs, quietMs }) {
+  const bench = window.dashboardBench;
   for (let run = 0; run < warmups; run += 1) await bench.refresh(quietMs);
   const refreshes = [];
   for (let run = 0; run < runs; run += 1) refreshes.push(await bench.refresh(quietMs));
+  const canvas = bench.keptCanvas;
   return {
-    rest,
     refreshes,
     trades: bench.listedTrades,
     rows: bench.rows(),
     chartKept: bench.chartCanvas() === canvas && canvas.isConnected,
-    chartReloads: bench.calls.get_trading_candles - candleCalls,
+    chartReloads: bench.calls.get_trading_candles - bench.candleCallsBefore,
   };
 }
 
@@ -63,22 +74,47 @@ async function inWebKit(origin) {
     const env = { PATH: process.env.PATH, HOME: home, DISPLAY: xvfb.display, GDK_BACKEND: 'x11', XDG_RUNTIME_DIR: home };
     const driver = await startDriver(env);
     const session = await driver.newSession(MINI_BROWSER, ['--automation']);
+    const inPage = (step) => session.executeAsync(
+      `const [plan, done] = arguments; (${step})(plan).then(done, (error) => done({ error: String(error) }));`, [PLAN]);
     try {
       await session.setTimeouts({ script: 600_000, pageLoad: 60_000 });
       await session.command('POST', '/window/rect', { x: 0, y: 0, ...SCREEN });
       const results = {};
       for (const { name, query } of LISTS) {
         await session.navigate(origin + query);
-        results[name] = await session.executeAsync(
-          `const [plan, done] = arguments; (${measure})(plan).then(done, (error) => done({ error: String(error) }));`,
-          [PLAN],
-        );
+        const prepared = await inPage(prepare);
+        results[name] = prepared.error ? prepared : { ...prepared, ...(await inPage(measure)) };
       }
       return results;
     } finally {
       await session.delete().catch(() => undefined);
     }
   } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+// The week's refreshes in MiniBrowser started directly (its one remote inspector serves the profiler,
+// so WebDriver cannot drive it), full screen, with JavaScriptCore's sampling profiler on.
+async function profileInWebKit(origin) {
+  const home = mkdtempSync(join(tmpdir(), 'quarrow-dashboard-bench-home-'));
+  try {
+    const xvfb = await startXvfb({ ...SCREEN });
+    const env = { PATH: process.env.PATH, HOME: home, DISPLAY: xvfb.display, GDK_BACKEND: 'x11', XDG_RUNTIME_DIR: home, ...inspectorEnv(INSPECTOR_PORT) };
+    startGroup(MINI_BROWSER, ['--full-screen', origin], { env });
+    const inspector = await connectInspector(INSPECTOR_PORT);
+    try {
+      await waitFor('the page', () => evaluate(inspector, 'window.dashboardBench !== undefined'), { timeoutMs: 30_000 });
+      const inPage = (step) => evaluateSettled(inspector, `(${step})(${JSON.stringify(PLAN)})`);
+      const prepared = await inPage(prepare);
+      const sampling = await startScriptProfile(inspector);
+      const measured = await inPage(measure);
+      return { week: { ...prepared, ...measured }, stackTraces: await sampling.stop() };
+    } finally {
+      inspector.close();
+    }
+  } finally {
+    await stopEverything();
     rmSync(home, { recursive: true, force: true });
   }
 }
@@ -92,7 +128,9 @@ async function inChromium(origin) {
     for (const { name, query } of LISTS) {
       const page = await browser.newPage({ viewport: SCREEN, screen: SCREEN });
       await page.goto(origin + query);
-      results[name] = await page.evaluate(measure, PLAN).catch((error) => ({ error: String(error) }));
+      results[name] = await page.evaluate(prepare, PLAN)
+        .then(async (prepared) => ({ ...prepared, ...(await page.evaluate(measure, PLAN)) }))
+        .catch((error) => ({ error: String(error) }));
       await page.close();
     }
     return results;
@@ -125,12 +163,32 @@ function report(browser, { week, day }) {
   for (const [what, figure, goal] of lines) console.log(`  ${what.padEnd(54)} ${figure.padEnd(58)} ${goal ? `goal ${goal}` : ''}`.trimEnd());
 }
 
+function reportProfile({ week, stackTraces }, dir) {
+  const assets = join(dir, 'assets');
+  const scriptName = readdirSync(assets).find((name) => name.endsWith('.js'));
+  const map = JSON.parse(readFileSync(join(assets, `${scriptName}.map`), 'utf8'));
+  const { samples, self, byGroup } = summarizeProfile(stackTraces, { scriptName, map });
+  const share = (count) => `${((100 * count) / samples).toFixed(1).padStart(5)} %`;
+  console.log(`\nWebKitGTK (MiniBrowser, Xvfb), with the sampling profiler on: script per refresh, week's list ` +
+    `(${week.trades} trades, ${week.rows} rows rendered), ${spread(week.refreshes.map((refresh) => refresh.ms))}`);
+  console.log(`Where the refreshes spend their script time (${samples} samples, warm-ups included)`);
+  console.log('  By library or folder (bench-host.js is the stand-in host, its data made up before each answer):');
+  for (const [group, count] of byGroup) console.log(`    ${share(count)}  ${group}`);
+  console.log('  By function on top of the stack:');
+  for (const [name, count] of self.slice(0, 25)) console.log(`    ${share(count)}  ${name}`);
+}
+
 const only = process.argv[2];
-const dir = buildPage();
+const profiling = only === '--webkit-profile';
+const dir = buildPage(profiling ? ['--sourcemap'] : []);
 const { server, origin } = await servePage(dir, { headScript: HOST_SCRIPT });
 try {
-  if (only !== '--chromium-only') report('WebKitGTK (MiniBrowser, Xvfb)', await inWebKit(origin));
-  if (only !== '--webkit-only') report('Chromium (headless)', await inChromium(origin));
+  if (profiling) {
+    reportProfile(await profileInWebKit(origin), dir);
+  } else {
+    if (only !== '--chromium-only') report('WebKitGTK (MiniBrowser, Xvfb)', await inWebKit(origin));
+    if (only !== '--webkit-only') report('Chromium (headless)', await inChromium(origin));
+  }
 } finally {
   server.close();
   await stopEverything();

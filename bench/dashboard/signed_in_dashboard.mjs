@@ -16,7 +16,7 @@ import { SCREEN, startBenchDesktop } from '../bench_desktop.mjs';
 import { TRADER } from '../../tests/fullstack/demo_accounts.mjs';
 
 // Seeded by the demo service (demo/src/bot_fleet.cpp).
-const DEMO_BOTS = ['v2', 'mean-revert', 'trend-rider', 'gap-fade'];
+export const DEMO_BOTS = ['v2', 'mean-revert', 'trend-rider', 'gap-fade'];
 const LAUNCHER = new URL('../../tests/fullstack/app-on-test-bus.sh', import.meta.url).pathname;
 
 /**
