@@ -6,6 +6,11 @@ interface GainNode {
   output: unknown;
 }
 
+/** Every node a tone created and whether it is still connected. */
+interface Connection {
+  connected: boolean;
+}
+
 interface Note {
   frequency: number;
   type: string;
@@ -22,6 +27,7 @@ class FakeContext implements ToneContext {
   state = 'running';
   readonly destination = { kind: 'speakers' };
   readonly notes: Note[] = [];
+  readonly connections: Connection[] = [];
   resume = vi.fn(async () => {
     this.state = 'running';
   });
@@ -32,13 +38,19 @@ class FakeContext implements ToneContext {
   createOscillator() {
     const note: Note = { frequency: 0, type: '', start: NaN, stop: NaN, through: null, end: () => oscillator.onended?.() };
     this.notes.push(note);
+    const connection = { connected: false };
+    this.connections.push(connection);
     const oscillator = {
       type: '',
       onended: null as (() => void) | null,
       frequency: { value: 0 },
       connect: (target: unknown) => {
         note.through = (target as { node: GainNode }).node;
+        connection.connected = true;
         return target;
+      },
+      disconnect: () => {
+        connection.connected = false;
       },
       start: (when: number) => {
         note.start = when;
@@ -54,12 +66,18 @@ class FakeContext implements ToneContext {
 
   createGain() {
     const node: GainNode = { events: [], output: null };
+    const connection = { connected: false };
+    this.connections.push(connection);
     const log = (kind: string) => (value: number, time: number) => node.events.push([kind, value, time]);
     return {
       gain: { setValueAtTime: log('set'), exponentialRampToValueAtTime: log('ramp') },
       connect: (target: unknown) => {
         node.output = target;
+        connection.connected = true;
         return target;
+      },
+      disconnect: () => {
+        connection.connected = false;
       },
       node,
     };
@@ -122,6 +140,19 @@ describe('the signal tone', () => {
     expect(context.resume).toHaveBeenCalledTimes(1);
     context.notes.slice(4).forEach((note) => note.end());
     expect(context.suspend).toHaveBeenCalledTimes(2);
+  });
+
+  it('takes each note and its envelope out of the output once the note has ended', () => {
+    const context = new FakeContext();
+    const audio = createSignalAudio(() => context);
+    audio.playSignalTone('BUY');
+    const connected = () => context.connections.map((connection) => connection.connected);
+    // Oscillator and gain of each note, in order of creation.
+    expect(connected()).toEqual([true, true, true, true]);
+    context.notes[0]!.end();
+    expect(connected()).toEqual([false, false, true, true]);
+    context.notes[1]!.end();
+    expect(connected()).toEqual([false, false, false, false]);
   });
 
   it.each([

@@ -18,6 +18,7 @@ export interface ToneOscillator {
   type: string;
   readonly frequency: { value: number };
   connect(target: unknown): unknown;
+  disconnect(): void;
   start(when: number): void;
   stop(when: number): void;
   /** Called once the note has stopped. */
@@ -30,6 +31,7 @@ export interface ToneGain {
     exponentialRampToValueAtTime(value: number, time: number): unknown;
   };
   connect(target: unknown): unknown;
+  disconnect(): void;
 }
 
 export interface SignalAudio {
@@ -90,6 +92,9 @@ export function createSignalAudio(createContext: () => ToneContext | null): Sign
       oscillator.connect(gain);
       gain.connect(output.destination);
       oscillator.onended = () => {
+        // A node left connected stays in the output's graph, and in memory, for as long as the page lives.
+        oscillator.disconnect();
+        gain.disconnect();
         sounding -= 1;
         if (sounding === 0) output.suspend().catch(() => undefined);
       };
