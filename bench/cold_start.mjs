@@ -77,13 +77,14 @@ try {
   }
 
   console.log('where the time goes, medians: start to navigation | navigation to document loaded,' +
-    ' to first render, to first call');
+    ' to the script\'s libraries run (the app only), to first render, to first call');
   for (const subject of subjects) {
     const list = samples.get(subject);
     const at = (read) => ms(summary(list, read).median);
+    const scriptRun = list.every((s) => s.timings.scriptRunMs !== undefined) ? at((s) => s.timings.scriptRunMs) : '-';
     console.log(`  ${subject.program.padEnd(8)} ${subject.setting.padEnd(16)}` +
       ` ${at((s) => s.navigationStartMs)} | ${at((s) => s.timings.documentEndMs ?? s.timings.renderedMs)},` +
-      ` ${at((s) => s.timings.renderedMs)}, ${at((s) => s.firstCallMs - s.navigationStartMs)}`);
+      ` ${scriptRun}, ${at((s) => s.timings.renderedMs)}, ${at((s) => s.firstCallMs - s.navigationStartMs)}`);
   }
 } finally {
   await desktop.stop();

@@ -19,23 +19,29 @@ namespace {
 constexpr const char* kTimingsHandler = "quarrowBenchTimings";
 
 // Times are milliseconds since the page's navigation started (performance.now()).
+// The page's script asks for #root first once its imports have run: that call marks the end of
+// fetching, parsing and running the libraries.
 constexpr const char* kFirstCallScript = R"js((() => {
-  const rendered = () => document.getElementById('root')?.firstElementChild != null;
+  let scriptRunMs;
+  const getElementById = document.getElementById;
+  document.getElementById = function (id) {
+    if (id === 'root' && scriptRunMs === undefined) scriptRunMs = performance.now();
+    return getElementById.call(this, id);
+  };
+  let contentLoadedMs;
+  document.addEventListener('DOMContentLoaded', () => { contentLoadedMs = performance.now(); });
+  const rendered = () => getElementById.call(document, 'root')?.firstElementChild != null;
   const observer = new MutationObserver(() => {
     if (!rendered()) return;
     observer.disconnect();
     const renderedMs = performance.now();
     window.quarrowHost.invoke('app:version');
     const [navigation] = performance.getEntriesByType('navigation');
-    const resources = performance.getEntriesByType('resource').map((entry) => ({
-      name: entry.name.replace(/^.*\//, ''),
-      startMs: entry.startTime,
-      endMs: entry.responseEnd,
-    }));
     window.webkit.messageHandlers.quarrowBenchTimings.postMessage(JSON.stringify({
       renderedMs,
       documentEndMs: navigation?.responseEnd,
-      resources,
+      scriptRunMs,
+      contentLoadedMs,
     }));
   });
   observer.observe(document, { childList: true, subtree: true });
