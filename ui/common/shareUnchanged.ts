@@ -57,7 +57,8 @@ function equalValues(a: unknown, b: unknown): boolean {
   }
   if (Array.isArray(b) || !isPlainObject(a) || !isPlainObject(b)) return false;
   // Members are walked without listing keys first, so that unequal objects (most often differing in
-  // their first member) cost no allocation; the key counts are compared at the end.
+  // their first member) cost no allocation; the key counts are compared at the end. An enumerable
+  // member of a shared prototype is met by both walks and counts alike.
   let members = 0;
   for (const key in a) {
     members += 1;
@@ -67,7 +68,7 @@ function equalValues(a: unknown, b: unknown): boolean {
     if (left === right && left !== undefined && (left !== 0 || Object.is(left, right))) continue;
     if (!equalValues(left, right) || !Object.hasOwn(b, key)) return false;
   }
-  for (const key in b) if (Object.hasOwn(b, key)) members -= 1;
+  for (const key in b) members -= 1;
   return members === 0;
 }
 
