@@ -68,7 +68,7 @@ function equalValues(a: unknown, b: unknown): boolean {
     if (left === right && left !== undefined && (left !== 0 || Object.is(left, right))) continue;
     if (!equalValues(left, right) || !Object.hasOwn(b, key)) return false;
   }
-  for (const key in b) members -= 1;
+  for (const _key in b) members -= 1;
   return members === 0;
 }
 
