@@ -6,7 +6,7 @@
 # (bench/fuzz.sh) when FUZZ_RUNS is set: they take hours. Every program runs on a private Xvfb and
 # D-Bus session and is stopped with everything it started.
 # Figures only; nothing here passes or fails.
-# With SOAK=1, the soak comes last: the app signed in on the dashboard for SOAK_MINUTES (default 60).
+# With SOAK=1, the soak comes last: the app signed in on the dashboard for SOAK_MINUTES (default 120).
 #   COLD_START_RUNS (default 10), MEMORY_RUNS (default 3), ROUND_TRIP_CALLS (default 10000),
 #   FUZZ_RUNS (executions per fuzz harness; unset: no fuzzing)
 set -euo pipefail
@@ -16,7 +16,7 @@ cold_start_runs=${COLD_START_RUNS:-10}
 memory_runs=${MEMORY_RUNS:-3}
 round_trip_calls=${ROUND_TRIP_CALLS:-10000}
 soak=${SOAK:-0}
-soak_minutes=${SOAK_MINUTES:-60}
+soak_minutes=${SOAK_MINUTES:-120}
 # The WebDriver build signs in to a demo service on this port, apart from the demo's and the tests'.
 bench_api_url=https://127.0.0.1:47445/
 bench_ca=build/bench-ca

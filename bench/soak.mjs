@@ -3,7 +3,8 @@
 // a signal every 9 to 17 s, so notices come and go with their tones), the snapshot and the chart
 // reloaded every 30 s, the access token renewed every 5 minutes. Every minute it prints the memory
 // of the app's process tree (the host, WebKitWebProcess, WebKitNetworkProcess), its open file
-// descriptors and its threads; at the end, the growth per hour after a warm-up beside the goals.
+// descriptors and its threads; at the end, the growth per hour after a warm-up and the highest
+// reading above the warm-up's last, beside the goals.
 // Figures only; nothing here passes or fails. Run inside tests/support/with-secret-service.sh.
 // Usage: node bench/soak.mjs <quarrow_bench_app built with QUARROW_AUTOMATION for the demo service>
 //        <quarrow-demo-service> <api url> <certificate folder> [--minutes N] [--warm-up-minutes N]
@@ -19,14 +20,14 @@ import { growthPerHour } from './soak_growth.mjs';
 
 const { values: options, positionals } = parseArgs({
   allowPositionals: true,
-  options: { minutes: { type: 'string', default: '60' }, 'warm-up-minutes': { type: 'string', default: '10' } },
+  options: { minutes: { type: 'string', default: '120' }, 'warm-up-minutes': { type: 'string', default: '30' } },
 });
 const [benchApp, serviceBinary, apiUrl, certificateFolder] = positionals;
 const minutes = Number(options.minutes);
 const warmUpMinutes = Number(options['warm-up-minutes']);
 if (!certificateFolder || !(minutes > warmUpMinutes) || !(warmUpMinutes >= 0)) {
   console.error('usage: node bench/soak.mjs <quarrow_bench_app> <quarrow-demo-service> <api url> <certificate folder> ' +
-    '[--minutes N (default 60)] [--warm-up-minutes N (default 10, fewer than the minutes)]');
+    '[--minutes N (default 120)] [--warm-up-minutes N (default 30, fewer than the minutes)]');
   process.exit(2);
 }
 if (process.env.QUARROW_TEST_SECRET_SERVICE !== '1') {
@@ -35,6 +36,7 @@ if (process.env.QUARROW_TEST_SECRET_SERVICE !== '1') {
 }
 
 const GOAL_MEMORY_MB_PER_HOUR = 5;
+const GOAL_HIGHEST_ABOVE_WARM_MB = 50;
 const SAMPLE_MS = 60_000;
 const ACCESS_TOKEN_LIFETIME_SECONDS = 300;
 const MB = 1024 * 1024;
@@ -114,5 +116,8 @@ console.log(`    ${'PSS'.padEnd(24)} ${signed(growth('pss') / MB).padStart(7)} M
 console.log(`    ${'pages counted once'.padEnd(24)} ${signed(growth('once') / MB).padStart(7)} MB/h  (${signed((last.once - first.once) / MB)} MB)   goal <= ${GOAL_MEMORY_MB_PER_HOUR} MB/h`);
 console.log(`    ${'open file descriptors'.padEnd(24)} ${signed(growth('descriptors')).padStart(7)} /h    (${signed(last.descriptors - first.descriptors, 0)})   goal: no growth`);
 console.log(`    ${'threads'.padEnd(24)} ${signed(growth('threads')).padStart(7)} /h    (${signed(last.threads - first.threads, 0)})   goal: no growth`);
+const highestAbove = (field) => (Math.max(...settled.map((reading) => reading[field])) - first[field]) / MB;
+console.log(`  Highest reading above minute ${first.minute}'s: PSS ${signed(highestAbove('pss'))} MB, pages counted once ` +
+  `${signed(highestAbove('once'))} MB   goal <= ${GOAL_HIGHEST_ABOVE_WARM_MB} MB`);
 console.log('  PSS shares pages with every other program that maps them (another WebKit program lowers it); the pages');
 console.log('  counted once do not depend on other programs.');
