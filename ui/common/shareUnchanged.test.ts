@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { shareUnchanged } from './shareUnchanged';
+import { applyAnswerPatch, diffAnswer, shareUnchanged } from './shareUnchanged';
 
 const trade = (id: number, pnl: number | null = null) => ({ id, symbol: 'ES=F', side: 'BUY', pnl, time: `2025-03-10T14:0${id}:00Z` });
 
@@ -76,5 +76,54 @@ describe('sharing what an answer did not change', () => {
   it('takes the new value when there was none before', () => {
     const next = { bots: [] };
     expect(shareUnchanged(null, next)).toBe(next);
+  });
+});
+
+describe('a patch that crossed to another thread', () => {
+  // The other thread diffs its own decoded copy of the previous answer; the patch, cloned on the
+  // way back, is applied to the page's copy, whose objects the result must share.
+  const across = <T>(previous: unknown, next: T): T =>
+    applyAnswerPatch(previous, structuredClone(diffAnswer(structuredClone(previous), next))) as T;
+
+  type Answer = { bots: { id: string; trades: ReturnType<typeof trade>[] }[] };
+  it.each<[string, Answer, (previous: Answer) => Answer]>([
+    ['nothing changed', { bots: [{ id: 'v2', trades: [trade(1), trade(2)] }] }, (p) => p],
+    ['one newer trade and the oldest gone', { bots: [{ id: 'v2', trades: [trade(1), trade(2), trade(3)] }] },
+      (p) => ({ bots: [{ ...p.bots[0]!, trades: [trade(0), ...p.bots[0]!.trades.slice(0, 2)] }] })],
+    ['a trade changed in place', { bots: [{ id: 'v2', trades: [trade(1), trade(2)] }, { id: 'm1', trades: [trade(5)] }] },
+      (p) => ({ bots: [{ ...p.bots[0]!, trades: [p.bots[0]!.trades[0]!, trade(2, 40)] }, p.bots[1]!] })],
+    ['a bot added and one gone', { bots: [{ id: 'a', trades: [] }, { id: 'b', trades: [trade(1)] }] },
+      (p) => ({ bots: [p.bots[1]!, { id: 'c', trades: [] }] })],
+  ])('shares with the page\'s copy what %s left alone', (_case, previous, change) => {
+    const next = structuredClone(change(structuredClone(previous)));
+    const shared = across(previous, next);
+    expect(shared).toEqual(next);
+    // Whatever the page's own sharing keeps, the patch keeps too.
+    const expected = shareUnchanged(previous, next);
+    const heldParts = (value: unknown): unknown[] => {
+      const found: unknown[] = [];
+      const walk = (part: unknown) => {
+        if (typeof part !== 'object' || part === null) return;
+        found.push(part);
+        Object.values(part).forEach(walk);
+      };
+      walk(value);
+      return found;
+    };
+    const previousParts = new Set(heldParts(previous));
+    const sharedParts = heldParts(shared).filter((part) => previousParts.has(part));
+    const expectedParts = heldParts(expected).filter((part) => previousParts.has(part));
+    expect(sharedParts).toEqual(expectedParts);
+    expect(sharedParts.length).toBeGreaterThan(0);
+  });
+
+  it('keeps a member named __proto__ a member and the prototype alone', () => {
+    const previous = JSON.parse('{"__proto__": {"polluted": true}, "list": [1, 2]}');
+    const next = JSON.parse('{"__proto__": {"polluted": true}, "list": [1, 2, 3]}');
+    const shared = across(previous, next) as Record<string, unknown>;
+    expect(Object.getPrototypeOf(shared)).toBe(Object.prototype);
+    expect(Object.hasOwn(shared, '__proto__')).toBe(true);
+    expect(shared).toEqual(next);
+    expect(({} as Record<string, unknown>).polluted).toBeUndefined();
   });
 });
