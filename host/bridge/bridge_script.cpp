@@ -38,12 +38,13 @@ constexpr std::string_view kScriptBeforeToken = R"js(  const parse = JSON.parse;
   const token = ")js";
 
 constexpr std::string_view kScriptAfterToken = R"js(";
-  const invoke = (operation, args) =>
+  // A reply is "+" and the result's JSON text, or "-" and the failure's.
+  const invokeText = (operation, args) =>
     post(stringify({ token, operation, args: args === undefined ? null : args })).then((reply) => {
-      const value = parse(reply.substring(1));
-      if (reply.charCodeAt(0) === 43) return value;
-      throw value;
+      if (reply.charCodeAt(0) === 43) return reply.substring(1);
+      throw parse(reply.substring(1));
     });
+  const invoke = (operation, args) => invokeText(operation, args).then((text) => parse(text));
   // Host events: one `event:next` call stays open while any listener is registered.
   const listeners = new Map();
   let polling = false;
@@ -88,7 +89,7 @@ constexpr std::string_view kScriptAfterToken = R"js(";
     };
   };
   Object.defineProperty(window, "quarrowHost", {
-    value: Object.freeze({ invoke, listen }),
+    value: Object.freeze({ invoke, invokeText, listen }),
     enumerable: false,
     configurable: false,
     writable: false,

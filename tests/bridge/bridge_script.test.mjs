@@ -106,3 +106,20 @@ test('both channels send the same call and read the same reply', async () => {
   assert.deepEqual(await pending, viaHandler);
   assert.equal(call, replying[0]);
 });
+
+test('invokeText settles with the result\'s JSON text as it came, and fails as invoke does, on both channels', async () => {
+  const reply = (text) => {
+    const webkitWindow = {
+      addEventListener() {},
+      webkit: { messageHandlers: { quarrow: { postMessage: () => Promise.resolve(text) } } },
+    };
+    const viaHandler = settled(run(scriptFor('replying'), webkitWindow).invokeText('get_trading_snapshot'));
+    const view = taggedWebView();
+    const viaTags = settled(run(scriptFor('tagged'), view.window).invokeText('get_trading_snapshot'));
+    view.deliver(`${view.sent[0].split(' ')[0]} ${text}`);
+    return Promise.all([viaHandler, viaTags]);
+  };
+  const answer = '{"bots": [{"id": "v2"}],\n "marketDate": "2025-03-10"}';
+  assert.deepEqual(await reply(`+${answer}`), [{ value: answer }, { value: answer }]);
+  assert.deepEqual(await reply('-{"code": "unavailable"}'), [{ error: { code: 'unavailable' } }, { error: { code: 'unavailable' } }]);
+});
