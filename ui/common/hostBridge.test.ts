@@ -106,6 +106,33 @@ describe('invoke inside the host', () => {
   });
 });
 
+describe('invokeText', () => {
+  const failure = { code: 'unavailable' };
+  const answer = { bots: [{ id: 'v2' }], marketDate: '2025-03-10' };
+  it.each<[string, (outcome: () => Promise<unknown>) => QuarrowHost]>([
+    ['passes the host\'s own text through', (outcome) => ({ invoke: outcome, invokeText: () => outcome().then((value) => JSON.stringify(value)) })],
+    ['writes the answer out where the host has no text call', (outcome) => ({ invoke: outcome })],
+  ])('%s, and fails with the command\'s failure as invoke does', async (_case, hostWith) => {
+    let fail = false;
+    const bridge = createHostBridge(detectHost({ quarrowHost: hostWith(() => (fail ? Promise.reject(failure) : Promise.resolve(answer))) }));
+
+    expect(JSON.parse(await bridge.invokeText('get_trading_snapshot'))).toEqual(answer);
+    fail = true;
+    await expect(bridge.invokeText('get_trading_snapshot')).rejects.toBe(failure);
+  });
+
+  it('uses the host\'s text call with the command and its arguments', async () => {
+    const calls: unknown[] = [];
+    const host = detectHost({
+      quarrowHost: { invoke: () => Promise.reject(new Error('not this one')), invokeText: (...call: unknown[]) => (calls.push(call), Promise.resolve('{"x":1}')) },
+    });
+    const args = { botId: 'v2', symbol: 'ES=F', timeframe: '5m' } as const;
+    await expect(createHostBridge(host).invokeText('get_trading_candles', args)).resolves.toBe('{"x":1}');
+    expect(calls).toEqual([['get_trading_candles', args]]);
+    await expect(createHostBridge(null).invokeText('get_trading_snapshot')).rejects.toThrow('The desktop host is not available');
+  });
+});
+
 describe('browser preview', () => {
   it('refuses every call without a host, window operations and the version included', async () => {
     const bridge = createHostBridge(null);

@@ -3,22 +3,30 @@ import type { HostCommands, HostEvents, HostOperations } from './hostContract';
 /** The object the desktop host installs on `window` before any page script runs. */
 export interface QuarrowHost {
   invoke(operation: string, args?: object): Promise<unknown>;
+  /** The same call, settling with the result's JSON text. */
+  invokeText?(operation: string, args?: object): Promise<string>;
   /** Delivers the host's events named `event` to `listener` until the returned function is called. */
   listen?(event: string, listener: (payload: unknown) => void): () => void;
 }
 
-/** The host object on `scope` when it has an `invoke` function; a `listen` that is not a function is left out. */
+/**
+ * The host object on `scope` when it has an `invoke` function; an `invokeText` or `listen` that is
+ * not a function is left out.
+ */
 export function detectHost(scope: object): QuarrowHost | null {
   const candidate: unknown = Reflect.get(scope, 'quarrowHost');
   if (typeof candidate !== 'object' || candidate === null) {
     return null;
   }
-  const { invoke, listen } = candidate as Record<string, unknown>;
+  const { invoke, invokeText, listen } = candidate as Record<string, unknown>;
   if (typeof invoke !== 'function') {
     return null;
   }
   return {
     invoke: (operation, args) => Reflect.apply(invoke, candidate, [operation, args]) as Promise<unknown>,
+    ...(typeof invokeText === 'function'
+      ? { invokeText: (operation, args) => Reflect.apply(invokeText, candidate, [operation, args]) as Promise<string> }
+      : {}),
     ...(typeof listen === 'function'
       ? { listen: (event, listener) => Reflect.apply(listen, candidate, [event, listener]) as () => void }
       : {}),
@@ -71,6 +79,8 @@ export interface HostBridge {
   readonly isInsideHost: boolean;
   /** Calls a host command; rejects with the command's failure value unchanged. */
   invoke: Caller<HostCommands>;
+  /** Calls a host command for its result's JSON text, to be decoded elsewhere; fails as `invoke` does. */
+  invokeText: <K extends HostCommand>(name: K, ...args: CallArguments<HostCommands, K>) => Promise<string>;
   readonly window: HostWindow;
   /** The running program's version as dotted numbers. */
   appVersion(): Promise<string>;
@@ -128,9 +138,14 @@ export function createHostBridge(host: QuarrowHost | null): HostBridge {
     };
   }
   const operate = caller<HostOperations>();
+  const invoke = caller<HostCommands>();
   return {
     isInsideHost: host !== null,
-    invoke: caller<HostCommands>(),
+    invoke,
+    invokeText: async (name, ...args) => {
+      if (host?.invokeText === undefined) return JSON.stringify(await invoke(name, ...args));
+      return host.invokeText(name, args[0] as object | undefined);
+    },
     window: {
       outerPosition: () => operate('window:outer_position'),
       innerSize: () => operate('window:inner_size'),
