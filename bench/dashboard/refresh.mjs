@@ -154,7 +154,7 @@ function report(browser, { week, day }) {
   const lines = [
     [`Script per snapshot refresh, week's list (${week.trades} trades, ${week.rows} rows rendered)`, spread(week.refreshes.map((refresh) => refresh.ms)), `<= ${GOAL_MS} ms`],
     ['  up to the new list in the page', `median ${ms(median(week.refreshes.map((refresh) => refresh.domMs ?? NaN)))}`, ''],
-    ['  parsing the answer (JSON)', `median ${ms(median(week.refreshes.map((refresh) => refresh.parseMs)))}`, ''],
+    ['  parsing the answer on the page\'s thread (JSON)', `median ${ms(median(week.refreshes.map((refresh) => refresh.parseMs)))}`, ''],
     [`Script per snapshot refresh, day's list (${day.trades} trades, ${day.rows} rows rendered)`, spread(day.refreshes.map((refresh) => refresh.ms)), ''],
     ['Page at rest, 3 s (week, day)', `${ms(week.rest.ms)}, ${ms(day.rest.ms)}`, ''],
     ['Every refresh shown in the list', [week, day].every((result) => result.refreshes.every((refresh) => refresh.shown)) ? 'yes' : 'NO', 'yes'],

@@ -174,17 +174,20 @@
   window.clearTimeout = (handle) => (held.delete(handle) ? undefined : nativeClearTimeout(handle));
   window.setInterval = (callback, ms, ...rest) => nativeSetInterval(timed(callback), ms, ...rest);
   window.requestAnimationFrame = (callback) => nativeRequestAnimationFrame(timed(callback));
-  const onmessage = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
-  Object.defineProperty(MessagePort.prototype, 'onmessage', {
-    configurable: true,
-    enumerable: true,
-    get() {
-      return onmessage.get.call(this);
-    },
-    set(handler) {
-      onmessage.set.call(this, timed(handler));
-    },
-  });
+  // Posted messages: React's scheduler and the answer decoder's worker.
+  for (const Target of [MessagePort, Worker]) {
+    const onmessage = Object.getOwnPropertyDescriptor(Target.prototype, 'onmessage');
+    Object.defineProperty(Target.prototype, 'onmessage', {
+      configurable: true,
+      enumerable: true,
+      get() {
+        return onmessage.get.call(this);
+      },
+      set(handler) {
+        onmessage.set.call(this, timed(handler));
+      },
+    });
+  }
   for (const name of ['ResizeObserver', 'IntersectionObserver', 'MutationObserver']) {
     const Native = window[name];
     if (Native !== undefined) window[name] = class extends Native {
@@ -203,15 +206,15 @@
   let snapshotText = JSON.stringify(snapshotOf(0));
 
   // A host answer arrives in a task of its own, as the host's reply does; the JSON text is parsed
-  // there. Its time runs until the promise reactions it starts have run (a chain of microtasks
-  // queued after them ends once they have).
-  function answerLater(makeText) {
+  // there unless the call asked for the text. Its time runs until the promise reactions it starts
+  // have run (a chain of microtasks queued after them ends once they have).
+  function answerLater(makeText, { asText = false } = {}) {
     return new Promise((resolve) => {
       const text = makeText();
       nativeSetTimeout(() => {
         const recording = tally.recording;
         const start = performance.now();
-        const value = JSON.parse(text);
+        const value = asText ? text : JSON.parse(text);
         if (recording) tally.parseMs += performance.now() - start;
         resolve(value);
         let hops = 0;
@@ -266,7 +269,13 @@
         return operation.startsWith('window:') ? Promise.resolve(windowOperation(operation, args)) : Promise.reject(`Command ${operation} not found`);
     }
   }
-  window.quarrowHost = Object.freeze({ invoke, listen: () => () => undefined });
+  function invokeText(operation, args) {
+    if (operation !== 'get_trading_snapshot') return invoke(operation, args).then((value) => JSON.stringify(value));
+    lastOperation = operation;
+    calls[operation] = (calls[operation] ?? 0) + 1;
+    return answerLater(() => snapshotText, { asText: true });
+  }
+  window.quarrowHost = Object.freeze({ invoke, invokeText, listen: () => () => undefined });
   // The period of the trade list: the week (every trade of the bot) unless the address asks for the day.
   const period = new URLSearchParams(window.location.search).get('period') === 'day' ? 'day' : 'week';
   const listedTrades = JSON.parse(snapshotText).bots[0].tradesByPeriod[period].length;

@@ -17,6 +17,7 @@ inline constexpr std::string_view kContentSecurityPolicy =
     "img-src 'self' data: blob:; "
     "object-src 'none'; "
     "script-src 'self'; "
+    "worker-src blob:; "
     "style-src 'self' 'unsafe-inline'; "
     "frame-ancestors 'none'; "
     "base-uri 'none'; "

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createAnswerDecoder, type AnswerDecoder } from '../common/answerDecoder';
 import { createHostBridge } from '../common/hostBridge';
 import { pageTimers } from '../common/delay';
 import type { AuthUser, BotSettings, TradingSnapshot } from '../common/hostRecords';
@@ -36,7 +37,7 @@ function fakeDesktopAlerts() {
   return desktop;
 }
 
-function setup({ user = TRADER, stored = {} as Record<string, string>, inside = true } = {}) {
+function setup({ user = TRADER, stored = {} as Record<string, string>, inside = true, startAnswerDecoder = undefined as (() => AnswerDecoder) | undefined } = {}) {
   const host = new PendingHost();
   const { storage, map } = memoryStorage(stored);
   const audio: SignalAudio & { tones: string[] } = {
@@ -56,6 +57,7 @@ function setup({ user = TRADER, stored = {} as Record<string, string>, inside = 
     audio,
     desktopAlerts: desktop,
     locale: 'en-US',
+    ...(startAnswerDecoder ? { startAnswerDecoder } : {}),
   });
   return { host, store, map, audio, desktop };
 }
@@ -88,6 +90,34 @@ describe('the snapshot poll', () => {
     first!.resolve({ bots: [bot('first')] });
     await flush();
     expect(store.getState().snapshot?.bots?.[0]?.id).toBe('first');
+    store.stop();
+  });
+
+  it('decodes answers with the decoder it was given, one per run, closed when the store stops', async () => {
+    const decoders: { texts: string[]; closed: boolean }[] = [];
+    const { host, store } = setup({
+      startAnswerDecoder: () => {
+        const decoder = createAnswerDecoder(null);
+        const seen = { texts: [] as string[], closed: false };
+        decoders.push(seen);
+        return {
+          decode: (text) => (seen.texts.push(text), decoder.decode(text)),
+          close: () => ((seen.closed = true), decoder.close()),
+        };
+      },
+    });
+    store.start();
+    host.last('get_trading_snapshot').resolve(SNAPSHOT);
+    await flush();
+    expect(store.getState().snapshot).toEqual(SNAPSHOT);
+    expect(decoders).toEqual([{ texts: [JSON.stringify(SNAPSHOT)], closed: false }]);
+
+    store.stop();
+    expect(decoders[0]!.closed).toBe(true);
+    store.start();
+    host.last('get_trading_snapshot').resolve(SNAPSHOT);
+    await flush();
+    expect(decoders).toHaveLength(2);
     store.stop();
   });
 
@@ -226,13 +256,15 @@ describe('bot actions', () => {
 
   it('a failed save rejects unchanged, keeps the editor and the snapshot', async () => {
     const { host, store } = await started();
+    const held = store.getState().snapshot;
+    expect(held).toEqual(SNAPSHOT);
     store.editBot('v2');
     const saving = store.saveSettings(SETTINGS);
     await flush();
     host.last('set_trading_bot_settings').reject('Max daily loss cannot exceed capital');
     await expect(saving).rejects.toBe('Max daily loss cannot exceed capital');
     expect(store.getState().editorBotId).toBe('v2');
-    expect(store.getState().snapshot).toBe(SNAPSHOT);
+    expect(store.getState().snapshot).toBe(held);
     store.stop();
   });
 

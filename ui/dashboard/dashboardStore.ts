@@ -1,5 +1,6 @@
 /** The dashboard shell's state and data loop: the snapshot poll, bot actions, preferences and signal alerts. */
 import { CHART_PREFERENCES_KEY, loadChartPreferences, type ChartPreferences } from '../chart/chartPreferences';
+import { createAnswerDecoder, type AnswerDecoder } from '../common/answerDecoder';
 import type { Timers } from '../common/delay';
 import { failureText } from '../common/failureText';
 import type { HostBridge } from '../common/hostBridge';
@@ -82,6 +83,8 @@ export interface DashboardStoreOptions {
   desktopAlerts: DesktopAlerts;
   /** The user's own locale for signal prices; undefined means the page's default. */
   locale: string | undefined;
+  /** Starts the decoder of snapshot answers; without one they are decoded on the page's thread. */
+  startAnswerDecoder?: () => AnswerDecoder;
 }
 
 /**
@@ -100,6 +103,8 @@ export class DashboardStore {
   /** Per bot, the snapshot requests sent before its latest successful change. */
   private readonly botChanges = new Map<string, number>();
   private stopSignalPoll: (() => void) | null = null;
+  /** Decodes snapshot answers while the store runs, each sharing what the one before left unchanged. */
+  private snapshotDecoder: AnswerDecoder | null = null;
   private alive = false;
 
   constructor(options: DashboardStoreOptions) {
@@ -159,6 +164,8 @@ export class DashboardStore {
     this.stopSignalPoll = null;
     for (const handle of this.noticeTimers) this.options.timers.clearTimeout(handle);
     this.noticeTimers.clear();
+    this.snapshotDecoder?.close();
+    this.snapshotDecoder = null;
   }
 
   /** One snapshot load outside the poll's rhythm (the loading view's retry, the reload after start/stop). */
@@ -305,7 +312,11 @@ export class DashboardStore {
     if (!this.options.bridge.isInsideHost) throw new Error(OUTSIDE_HOST_SNAPSHOT_MESSAGE);
     this.snapshotRequests += 1;
     const requested = this.snapshotRequests;
-    return { snapshot: await this.options.bridge.invoke('get_trading_snapshot'), requested };
+    this.snapshotDecoder ??= (this.options.startAnswerDecoder ?? (() => createAnswerDecoder(null)))();
+    const decoder = this.snapshotDecoder;
+    const text = await this.options.bridge.invokeText('get_trading_snapshot');
+    // The host's answers take the contract's types, as every command result does.
+    return { snapshot: (await decoder.decode(text)) as TradingSnapshot, requested };
   }
 
   /**

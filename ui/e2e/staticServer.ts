@@ -19,6 +19,7 @@ const CONTENT_SECURITY_POLICY = [
   "img-src 'self' data: blob:",
   "object-src 'none'",
   "script-src 'self'",
+  "worker-src blob:",
   "style-src 'self' 'unsafe-inline'",
   "frame-ancestors 'none'",
   "base-uri 'none'",
