@@ -176,12 +176,21 @@ describe('the dashboard against the demo service', { timeout: 540_000 }, () => {
     await waitUntil('the zones to come back', () => readChart(session), (chart) => chart.zonesShown > 0);
   });
 
-  it('pauses and resumes the bot through the service', async () => {
+  it('pauses and resumes the bot through the service; the snapshot that shows it is decoded off the page\'s thread', async () => {
     await service.reset();
+    // The page's own parser sees no snapshot: the answer decoder's worker parses it.
+    await session.execute(`
+      const parse = JSON.parse;
+      window.snapshotsParsedOnPage = 0;
+      JSON.parse = function (text, ...rest) {
+        if (typeof text === 'string' && text.includes('"marketDate"')) window.snapshotsParsedOnPage += 1;
+        return parse.call(this, text, ...rest);
+      };`);
     await pressButton(session, 'Pause bot');
     const paused = await dashboard('the paused bot', (view) => view.status === 'Paused' && !view.toggle.disabled);
     assert.equal(paused.toggle.text, 'Resume bot');
     assert.equal((await snapshotBot('v2')).status, 'Paused');
+    assert.equal(await session.execute('return window.snapshotsParsedOnPage;'), 0);
 
     await pressButton(session, 'Resume bot');
     await dashboard('the running bot', (view) => view.status === 'Live' && !view.toggle.disabled && view.toggle.text === 'Pause bot');
