@@ -3,7 +3,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { createHostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
 import { FakeHost } from '../common/testing/fakeHost';
-import { AppShell } from './AppShell';
+import { AppShell, createAppSession } from './AppShell';
 import { windowControlStyle } from './windowControlStyle';
 
 const ADA: AuthUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'admin' };
@@ -111,6 +111,19 @@ describe('inside the host', () => {
     expect(screen.getByRole('button', { name: 'Reload view' })).toBeTruthy();
     expect(consoleError).toHaveBeenCalled();
     consoleError.mockRestore();
+  });
+
+  it('restores once with a session the page started before its first render, and shows its answer', async () => {
+    const host = new FakeHost().handle('auth_restore', () => ADA);
+    const session = createAppSession(host.bridge());
+    session.flow.start();
+    session.flow.start();
+    expect(host.callsOf('auth_restore')).toHaveLength(1);
+
+    render(<AppShell bridge={host.bridge()} session={session} />);
+    await advance(1000);
+    expect(frameClass()).toBe('app-frame app-frame--ready');
+    expect(host.callsOf('auth_restore')).toHaveLength(1);
   });
 
   it('stops restoring when the root goes away', async () => {

@@ -14,6 +14,18 @@ function prefersReducedMotion(): boolean {
   return window.matchMedia('(prefers-reduced-motion)').matches;
 }
 
+/** The session of the page's life, and whether it moves (the system preference, read once). */
+export interface AppSession {
+  flow: SessionFlow;
+  reducedMotion: boolean;
+}
+
+/** The page's session, not yet started. */
+export function createAppSession(bridge: HostBridge): AppSession {
+  const reducedMotion = prefersReducedMotion();
+  return { flow: new SessionFlow({ bridge, reducedMotion }), reducedMotion };
+}
+
 /** The one view the phase shows, keyed so that a leaving view finishes its exit first. */
 function contentFor(state: SessionFlowState, flow: SessionFlow, bridge: HostBridge, updater: UpdateState) {
   switch (state.phase) {
@@ -39,11 +51,12 @@ function contentFor(state: SessionFlowState, flow: SessionFlow, bridge: HostBrid
   }
 }
 
-/** The page's root: the window frame, its title bar and whichever view the session calls for. */
-export function AppShell({ bridge }: { bridge: HostBridge }) {
-  // Read once: later changes of the system preference are not followed.
-  const [reducedMotion] = useState(prefersReducedMotion);
-  const [flow] = useState(() => new SessionFlow({ bridge, reducedMotion }));
+/**
+ * The page's root: the window frame, its title bar and whichever view the session calls for. The
+ * session starts with the root's first effect, unless the page started it before.
+ */
+export function AppShell({ bridge, session }: { bridge: HostBridge; session?: AppSession }) {
+  const [{ flow, reducedMotion }] = useState(() => session ?? createAppSession(bridge));
   const state = useSyncExternalStore(flow.subscribe, flow.getState);
   // Lives as long as the root, across sign-ins and sign-outs, so that every start checks once.
   const updater = useAppUpdater(bridge);

@@ -93,11 +93,11 @@ export class SessionFlow {
   };
 
   /**
-   * Starts restoring the saved session (inside the host, while still restoring) and follows the
-   * host's word that the signed-in session has ended.
+   * Starts restoring the saved session (inside the host, while still restoring, unless a restore
+   * runs already) and follows the host's word that the signed-in session has ended.
    */
   start(): void {
-    if (!this.bridge.isInsideHost || this.state.phase !== 'restoring') {
+    if (!this.bridge.isInsideHost || this.state.phase !== 'restoring' || this.restoreRun !== null) {
       return;
     }
     this.stop();

@@ -1,7 +1,7 @@
 import { StrictMode } from 'react';
 import { createHostBridge, detectHost } from '../common/hostBridge';
 import { AppFrame } from '../shell/AppFrame';
-import { AppShell } from '../shell/AppShell';
+import { AppShell, createAppSession } from '../shell/AppShell';
 import { ViewErrorPanel } from '../shell/ViewErrorPanel';
 import { mountRoot } from './mountRoot';
 import '../styles/app.css';
@@ -13,11 +13,15 @@ if (rootElement === null) {
 
 // Read once at start: a host that appears later does not turn a browser preview into a host page.
 const bridge = createHostBridge(detectHost(window));
+// Started before the first render: restoring the session asks the host at once, and the host's round
+// trip runs while the page draws.
+const session = createAppSession(bridge);
+session.flow.start();
 
 mountRoot(
   rootElement,
   <StrictMode>
-    <AppShell bridge={bridge} />
+    <AppShell bridge={bridge} session={session} />
   </StrictMode>,
   <AppFrame bridge={bridge} phase={null} reducedMotion>
     <ViewErrorPanel onReload={() => window.location.reload()} />
