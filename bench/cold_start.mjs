@@ -76,15 +76,20 @@ try {
       ` (${ms(softwareOff.min)}-${ms(softwareOff.max)})`);
   }
 
-  console.log('where the time goes, medians: start to navigation | navigation to document loaded,' +
-    ' to the script\'s libraries run (the app only), to first render, to first call');
+  console.log('where the time goes, medians: start to navigation | from navigation: the page file served by the host,' +
+    ' the document loaded, the script served by the host, the script\'s libraries run, the first render, the first call' +
+    ' (- where the baseline has no such step)');
   for (const subject of subjects) {
     const list = samples.get(subject);
-    const at = (read) => ms(summary(list, read).median);
-    const scriptRun = list.every((s) => s.timings.scriptRunMs !== undefined) ? at((s) => s.timings.scriptRunMs) : '-';
+    const at = (read) => (list.every((s) => read(s) !== undefined) ? ms(summary(list, read).median) : '-');
+    const served = (pattern) => (s) => {
+      const path = Object.keys(s.servedMs ?? {}).find((name) => pattern.test(name));
+      return path === undefined ? undefined : s.servedMs[path] - s.navigationStartMs;
+    };
     console.log(`  ${subject.program.padEnd(8)} ${subject.setting.padEnd(16)}` +
-      ` ${at((s) => s.navigationStartMs)} | ${at((s) => s.timings.documentEndMs ?? s.timings.renderedMs)},` +
-      ` ${scriptRun}, ${at((s) => s.timings.renderedMs)}, ${at((s) => s.firstCallMs - s.navigationStartMs)}`);
+      ` ${at((s) => s.navigationStartMs)} | ${at(served(/\.html$/))}, ${at((s) => s.timings.documentEndMs ?? s.timings.renderedMs)},` +
+      ` ${at(served(/\.js$/))}, ${at((s) => s.timings.scriptRunMs)}, ${at((s) => s.timings.renderedMs)},` +
+      ` ${at((s) => s.firstCallMs - s.navigationStartMs)}`);
   }
 } finally {
   await desktop.stop();

@@ -4,7 +4,9 @@
 // soon as the interface has rendered (in case the page makes none of its own by then), and prints
 // the CLOCK_MONOTONIC time at which the page's first message, whichever it is, reaches the host's
 // message handler, where jsc_value_is_string is the handler's first call. The same script posts
-// the page's own timings to a handler of the probe's, printed as `page-timings <json>`.
+// the page's own timings to a handler of the probe's, printed as `page-timings <json>`. With
+//   -Wl,--wrap=webkit_uri_scheme_request_finish_with_response
+// it also prints when the host has handed WebKit each of the page's files, as `asset-served`.
 
 #include <webkit2/webkit2.h>
 
@@ -73,6 +75,15 @@ extern "C" {
 
 void __real_webkit_user_content_manager_add_script(WebKitUserContentManager* manager, WebKitUserScript* script);
 gboolean __real_jsc_value_is_string(JSCValue* value);
+void __real_webkit_uri_scheme_request_finish_with_response(WebKitURISchemeRequest* request,
+                                                           WebKitURISchemeResponse* response);
+
+void __wrap_webkit_uri_scheme_request_finish_with_response(WebKitURISchemeRequest* request,
+                                                           WebKitURISchemeResponse* response) {
+  std::string path = webkit_uri_scheme_request_get_path(request);
+  __real_webkit_uri_scheme_request_finish_with_response(request, response);
+  write_line("asset-served-monotonic-ns " + std::to_string(monotonic_ns()) + " " + path + "\n");
+}
 
 // The bridge script is added first; the probe's script runs after it at document start.
 void __wrap_webkit_user_content_manager_add_script(WebKitUserContentManager* manager, WebKitUserScript* script) {

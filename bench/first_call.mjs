@@ -6,12 +6,14 @@ import { startGroup } from '../tests/support/processes.mjs';
 const TIMEOUT_MS = 30_000;
 const FIRST_CALL = /first-call-monotonic-ns (\d+)\n/;
 const PAGE_TIMINGS = /page-timings-monotonic-ns (\d+) (\{.*\})\n/;
+const ASSET_SERVED = /asset-served-monotonic-ns (\d+) (\S+)\n/g;
 
 /**
  * Starts `command` and resolves once both reports are in: `{ program, startNs, firstCallMs,
- * navigationStartMs, timings }`, times in milliseconds from `startNs` (CLOCK_MONOTONIC), just before
- * the spawn. `timings` are the page's own (milliseconds from its navigation start). The caller stops
- * `program`.
+ * navigationStartMs, timings, servedMs }`, times in milliseconds from `startNs` (CLOCK_MONOTONIC),
+ * just before the spawn. `timings` are the page's own (milliseconds from its navigation start);
+ * `servedMs` maps each page file the app's host has handed over by then to when it did. The caller
+ * stops `program`.
  */
 export async function startToFirstCall(command, args, env) {
   const start = process.hrtime.bigint(); // CLOCK_MONOTONIC, like the reports
@@ -34,6 +36,7 @@ export async function startToFirstCall(command, args, env) {
           firstCallMs: sinceStart(firstCall[1]),
           navigationStartMs: sinceStart(pageTimings[1]) - timings.renderedMs,
           timings,
+          servedMs: Object.fromEntries([...text.matchAll(ASSET_SERVED)].map(([, ns, path]) => [path, sinceStart(ns)])),
         });
       });
       program.exited.then(({ code, signal }) => {
