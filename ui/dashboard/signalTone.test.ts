@@ -123,7 +123,7 @@ describe('the signal tone', () => {
     expect(context.resume).toHaveBeenCalledTimes(1);
   });
 
-  it('suspends the output once the last sounding note has ended, and resumes it for the next tone', () => {
+  it('suspends the output once the last sounding note has ended, and resumes it for the next tone', async () => {
     const context = new FakeContext();
     const audio = createSignalAudio(() => context);
     audio.playSignalTone('BUY');
@@ -138,8 +138,31 @@ describe('the signal tone', () => {
 
     audio.playSignalTone('BUY');
     expect(context.resume).toHaveBeenCalledTimes(1);
+    await Promise.resolve();
+    expect(context.notes).toHaveLength(6);
     context.notes.slice(4).forEach((note) => note.end());
     expect(context.suspend).toHaveBeenCalledTimes(2);
+  });
+
+  it('plays nothing into an output that does not run, asks it once to resume, and plays the latest tone once it does', async () => {
+    const context = new FakeContext();
+    context.state = 'suspended';
+    let resumed = () => undefined as void;
+    context.resume.mockImplementation(() => new Promise<void>((resolve) => {
+      resumed = () => {
+        context.state = 'running';
+        resolve();
+      };
+    }));
+    const audio = createSignalAudio(() => context);
+    for (const side of ['BUY', 'SELL', 'BUY', 'SELL']) audio.playSignalTone(side);
+    await Promise.resolve();
+    expect(context.notes).toHaveLength(0);
+    expect(context.resume).toHaveBeenCalledTimes(1);
+
+    resumed();
+    await Promise.resolve();
+    expect(scheduled(context).map((note) => note.frequency)).toEqual([660, 494]);
   });
 
   it('takes each note and its envelope out of the output once the note has ended', () => {

@@ -59,26 +59,13 @@ export function createSignalAudio(createContext: () => ToneContext | null): Sign
   let context: ToneContext | null = null;
   let refused = false;
   let sounding = 0;
+  // One resume at a time: an output that never resumes (no sound device, or one waiting for a click)
+  // keeps one request open, not one per signal.
+  let resuming = false;
+  // The latest tone asked for while the output was not running; it sounds once the output resumes.
+  let waitingSide: string | null = null;
 
-  const prepareAudio = (): ToneContext | null => {
-    if (context === null && !refused) {
-      try {
-        context = createContext();
-      } catch {
-        context = null;
-      }
-      refused = context === null;
-    }
-    if (context?.state === 'suspended') {
-      // A refused resume leaves the notices silent; it is never an error.
-      context.resume().catch(() => undefined);
-    }
-    return context;
-  };
-
-  const playSignalTone = (side: string): void => {
-    const output = prepareAudio();
-    if (output === null) return;
+  const schedule = (output: ToneContext, side: string): void => {
     const t0 = output.currentTime;
     (side === 'BUY' ? BUY_NOTES : SELL_NOTES).forEach((frequency, index) => {
       const start = t0 + NOTE_SPACING_S * index;
@@ -102,6 +89,44 @@ export function createSignalAudio(createContext: () => ToneContext | null): Sign
       oscillator.start(start);
       oscillator.stop(start + STOP_S);
     });
+  };
+
+  const prepareAudio = (): ToneContext | null => {
+    if (context === null && !refused) {
+      try {
+        context = createContext();
+      } catch {
+        context = null;
+      }
+      refused = context === null;
+    }
+    const output = context;
+    if (output?.state === 'suspended' && !resuming) {
+      resuming = true;
+      output.resume().then(
+        () => {
+          resuming = false;
+          const side = waitingSide;
+          waitingSide = null;
+          if (side !== null && output.state === 'running') schedule(output, side);
+        },
+        () => {
+          // A refused resume leaves the notices silent; it is never an error.
+          resuming = false;
+          waitingSide = null;
+        },
+      );
+    }
+    return output;
+  };
+
+  // Notes go only to a running output: one that does not run never plays them to their end, and a
+  // note that never ends is never released.
+  const playSignalTone = (side: string): void => {
+    const output = prepareAudio();
+    if (output === null) return;
+    if (output.state === 'running' && !resuming) schedule(output, side);
+    else waitingSide = side;
   };
 
   return { prepareAudio, playSignalTone };
