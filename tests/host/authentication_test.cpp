@@ -179,12 +179,16 @@ class AuthenticationTest : public ::testing::Test {
     ASSERT_TRUE(call("auth_login", {{"email", "ada@example.test"}, {"password", "correct horse battery"}}).ok);
   }
 
-  void use_unreachable_server() { state_ = make_state("https://127.0.0.1:" + std::to_string(test::closed_loopback_port()) + "/"); }
+  void use_unreachable_server() {
+    refusing_ = test::LoopbackSocket::refusing();
+    state_ = make_state("https://127.0.0.1:" + std::to_string(refusing_.local_port()) + "/");
+  }
 
   int refresh_posts() { return server_.read([](AuthServer& s) { return s.refresh_posts; }); }
 
   test::TestCa ca_;
   AuthServer server_{ca_.issue_server_certificate()};
+  test::LoopbackSocket refusing_;
   std::atomic<std::uint64_t> now_ = kNow;
   InMemoryVault* vault_ = nullptr;
   std::unique_ptr<AppState> state_ = make_state(server_.base_url());

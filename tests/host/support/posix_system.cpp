@@ -24,13 +24,18 @@ sockaddr_in loopback_address(std::uint16_t port) {
 
 }  // namespace
 
-LoopbackSocket LoopbackSocket::listening(int backlog) {
+LoopbackSocket LoopbackSocket::refusing() {
   LoopbackSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const sockaddr_in address = loopback_address(0);
-  if (!socket.valid() || ::bind(socket.handle_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(socket.handle_, backlog) != 0) {
-    throw std::runtime_error("cannot listen on 127.0.0.1");
+  if (!socket.valid() || ::bind(socket.handle_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    throw std::runtime_error("cannot bind a port of 127.0.0.1");
   }
+  return socket;
+}
+
+LoopbackSocket LoopbackSocket::listening(int backlog) {
+  LoopbackSocket socket = refusing();
+  if (::listen(socket.handle_, backlog) != 0) throw std::runtime_error("cannot listen on 127.0.0.1");
   return socket;
 }
 
@@ -77,8 +82,6 @@ std::vector<bool> wait_readable(std::initializer_list<const LoopbackSocket*> soc
   for (const pollfd& fd : fds) readable.push_back(fd.revents != 0);
   return readable;
 }
-
-std::uint16_t closed_loopback_port() { return LoopbackSocket::listening(1).local_port(); }
 
 void ignore_broken_pipes() { std::signal(SIGPIPE, SIG_IGN); }
 

@@ -18,6 +18,9 @@ class LoopbackSocket {
  public:
   // Listening on a free port of 127.0.0.1; throws std::runtime_error when it cannot.
   static LoopbackSocket listening(int backlog);
+  // Bound to a free port of 127.0.0.1 without listening: connections there are refused for as long
+  // as it lives, and no other socket can take the port meanwhile. Throws when it cannot bind.
+  static LoopbackSocket refusing();
   // Connected to `port` of 127.0.0.1; invalid when nothing accepts there.
   static LoopbackSocket connected(std::uint16_t port);
 
@@ -54,9 +57,6 @@ class LoopbackSocket {
 // blocking: data, a waiting connection, the peer's end or an error. Whether each can; empty when
 // the wait itself failed.
 std::vector<bool> wait_readable(std::initializer_list<const LoopbackSocket*> sockets, int timeout_ms = -1);
-
-// A port of 127.0.0.1 on which nothing listens.
-std::uint16_t closed_loopback_port();
 
 // Writing to a peer that has gone away fails instead of ending the process.
 void ignore_broken_pipes();

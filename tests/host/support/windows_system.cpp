@@ -37,14 +37,19 @@ std::intptr_t new_stream_socket() {
 
 }  // namespace
 
-LoopbackSocket LoopbackSocket::listening(int backlog) {
+LoopbackSocket LoopbackSocket::refusing() {
   LoopbackSocket socket(new_stream_socket());
   const sockaddr_in address = loopback_address(0);
   if (!socket.valid() ||
-      ::bind(native(socket.handle_), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(native(socket.handle_), backlog) != 0) {
-    throw std::runtime_error("cannot listen on 127.0.0.1");
+      ::bind(native(socket.handle_), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    throw std::runtime_error("cannot bind a port of 127.0.0.1");
   }
+  return socket;
+}
+
+LoopbackSocket LoopbackSocket::listening(int backlog) {
+  LoopbackSocket socket = refusing();
+  if (::listen(native(socket.handle_), backlog) != 0) throw std::runtime_error("cannot listen on 127.0.0.1");
   return socket;
 }
 
@@ -95,8 +100,6 @@ std::vector<bool> wait_readable(std::initializer_list<const LoopbackSocket*> soc
   for (const WSAPOLLFD& fd : fds) readable.push_back(fd.revents != 0);
   return readable;
 }
-
-std::uint16_t closed_loopback_port() { return LoopbackSocket::listening(1).local_port(); }
 
 // Winsock reports a write to a closed connection as an error; there is no signal to ignore.
 void ignore_broken_pipes() {}
