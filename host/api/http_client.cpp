@@ -45,8 +45,7 @@ std::string first_environment_value(std::initializer_list<const char*> names) {
 
 // Makes a new TLS connection (to the server or to an HTTPS proxy) trust exactly `roots`.
 CURLcode use_trusted_roots(CURL*, void* ssl_context, void* roots) {
-  static_cast<const TrustedRoots*>(roots)->apply_to(ssl_context);
-  return CURLE_OK;
+  return static_cast<const TrustedRoots*>(roots)->apply_to(ssl_context) ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
 std::string_view trim_header_space(std::string_view text) {

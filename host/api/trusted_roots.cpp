@@ -5,7 +5,10 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <future>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace quarrow {
@@ -35,45 +38,60 @@ Certificates read_pem_certificates(std::string_view pem) {
   return certificates;
 }
 
-// Read once per process: OpenSSL takes tens of milliseconds for the whole set.
-const Certificates& built_in_roots() {
-  static const Certificates roots = read_pem_certificates(built_in_root_certificates_pem());
+// Read once per process, on a thread of its own from the first client on: OpenSSL takes tens of
+// milliseconds for the whole set, which the program's start then does not wait for. The first TLS
+// connection does.
+const std::shared_future<Certificates>& built_in_roots() {
+  static const std::shared_future<Certificates> roots =
+      std::async(std::launch::async | std::launch::deferred,
+                 [] { return read_pem_certificates(built_in_root_certificates_pem()); })
+          .share();
   return roots;
+}
+
+// Null when a certificate could not be added or the built-in set could not be read.
+X509_STORE* new_store(const Certificates& built_in, const Certificates& extra) {
+  if (built_in.empty()) return nullptr;
+  X509_STORE* store = X509_STORE_new();
+  bool complete = store != nullptr;
+  for (const Certificates* certificates : {&built_in, &extra}) {
+    for (const auto& certificate : *certificates) {
+      complete = complete && X509_STORE_add_cert(store, certificate.get()) == 1;
+    }
+  }
+  if (complete) return store;
+  X509_STORE_free(store);
+  return nullptr;
 }
 
 }  // namespace
 
 struct TrustedRoots::Store {
-  X509_STORE* const certificates;
+  explicit Store(Certificates extra) : extra(std::move(extra)) {}
+  ~Store() { X509_STORE_free(certificates); }
+
+  const Certificates extra;
+  std::once_flag built;
+  X509_STORE* certificates = nullptr;
 };
 
-void TrustedRoots::StoreRelease::operator()(Store* store) const {
-  X509_STORE_free(store->certificates);
-  delete store;
-}
+void TrustedRoots::StoreRelease::operator()(Store* store) const { delete store; }
 
 Result<TrustedRoots> TrustedRoots::load(std::string_view extra_pem) {
-  if (built_in_roots().empty()) return failed("the built-in root certificates could not be read");
-  const Certificates extra = read_pem_certificates(extra_pem);
+  Certificates extra = read_pem_certificates(extra_pem);
   if (extra.empty() && extra_pem.find_first_not_of(" \t\r\n") != std::string_view::npos) {
     return failed("the extra root certificate is not a PEM certificate");
   }
-  X509_STORE* store = X509_STORE_new();
-  bool complete = store != nullptr;
-  for (const Certificates* certificates : {&built_in_roots(), &extra}) {
-    for (const auto& certificate : *certificates) {
-      complete = complete && X509_STORE_add_cert(store, certificate.get()) == 1;
-    }
-  }
-  if (!complete) {
-    X509_STORE_free(store);
-    return failed("could not build the trusted root store");
-  }
-  return TrustedRoots(new Store{store});
+  built_in_roots();
+  return TrustedRoots(new Store(std::move(extra)));
 }
 
-void TrustedRoots::apply_to(void* tls_context) const {
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(tls_context), store_->certificates);
+bool TrustedRoots::apply_to(void* tls_context) const {
+  Store& store = *store_;
+  std::call_once(store.built, [&store] { store.certificates = new_store(built_in_roots().get(), store.extra); });
+  if (store.certificates == nullptr) return false;
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(tls_context), store.certificates);
+  return true;
 }
 
 }  // namespace quarrow
