@@ -28,6 +28,7 @@
 #include "shell/ipc_handler.h"
 #include "shell/page_files.h"
 #include "shell/render_policy.h"
+#include "shell/web_process_allocator.h"
 #include "shell/window_icon.h"
 #include "shell/window_operations.h"
 
@@ -183,6 +184,7 @@ Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner, Ev
   if (!gtk_init_check(nullptr, nullptr)) return failed("cannot open the display");
   gdk_set_program_class(app_id.c_str());
   prefer_cpu_painting_on_software_gl();
+  keep_large_blocks_out_of_web_process_heaps();
   std::optional<std::string> token = random_bridge_token();
   if (!token) return failed("no random source for the bridge");
 
