@@ -63,6 +63,26 @@ describe('restoring the session', () => {
     expect(consoleErrors).toEqual([]);
   });
 
+  it('asks the host to restore before React has begun to run, so that the round trip overlaps the libraries', async () => {
+    const { page } = await built.visit({
+      host: hostWith({ restore: [{ value: ADA }] }),
+      // React's first statement names its element type with Symbol.for.
+      beforeLoad: (page) => page.addInitScript(() => {
+        const symbolFor = Symbol.for;
+        Symbol.for = (key: string) => {
+          if (key.startsWith('react.') && !Reflect.has(window, 'callsBeforeReact')) {
+            const record = Reflect.get(window, 'fakeHostRecord') as { calls: { operation: string }[] };
+            Reflect.set(window, 'callsBeforeReact', record.calls.map((call) => call.operation));
+          }
+          return symbolFor(key);
+        };
+      }),
+    });
+
+    await page.locator('.app-frame--ready').waitFor();
+    await expect(page.evaluate(() => Reflect.get(window, 'callsBeforeReact'))).resolves.toEqual(['auth_restore']);
+  });
+
   it('keeps reconnecting while the server is unreachable and opens the dashboard once it answers', async () => {
     const { page } = await built.visit({
       host: hostWith({ restore: [unreachable, unreachable, { value: ADA }] }),

@@ -3,7 +3,8 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { createHostBridge } from '../common/hostBridge';
 import type { AuthUser } from '../common/hostRecords';
 import { FakeHost } from '../common/testing/fakeHost';
-import { AppShell, createAppSession } from './AppShell';
+import { createAppSession } from './appSession';
+import { AppShell } from './AppShell';
 import { windowControlStyle } from './windowControlStyle';
 
 const ADA: AuthUser = { id: 'u-1', email: 'ada@example.com', displayName: 'Ada Lovelace', role: 'admin' };

@@ -7,24 +7,9 @@ import { useAppUpdater } from '../settings/useAppUpdater';
 import { AppFrame } from './AppFrame';
 import { ContentErrorBoundary } from './ContentErrorBoundary';
 import { RestoringView } from './RestoringView';
-import { SessionFlow, type SessionFlowState } from './sessionFlow';
+import { createAppSession, type AppSession } from './appSession';
+import type { SessionFlow, SessionFlowState } from './sessionFlow';
 import { SignInForm } from './SignInForm';
-
-function prefersReducedMotion(): boolean {
-  return window.matchMedia('(prefers-reduced-motion)').matches;
-}
-
-/** The session of the page's life, and whether it moves (the system preference, read once). */
-export interface AppSession {
-  flow: SessionFlow;
-  reducedMotion: boolean;
-}
-
-/** The page's session, not yet started. */
-export function createAppSession(bridge: HostBridge): AppSession {
-  const reducedMotion = prefersReducedMotion();
-  return { flow: new SessionFlow({ bridge, reducedMotion }), reducedMotion };
-}
 
 /** The one view the phase shows, keyed so that a leaving view finishes its exit first. */
 function contentFor(state: SessionFlowState, flow: SessionFlow, bridge: HostBridge, updater: UpdateState) {
