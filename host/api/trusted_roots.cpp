@@ -82,7 +82,7 @@ Result<TrustedRoots> TrustedRoots::load(std::string_view extra_pem) {
   if (extra.empty() && extra_pem.find_first_not_of(" \t\r\n") != std::string_view::npos) {
     return failed("the extra root certificate is not a PEM certificate");
   }
-  built_in_roots();
+  built_in_roots();  // starts reading them
   return TrustedRoots(new Store(std::move(extra)));
 }
 

@@ -15,7 +15,7 @@ constexpr char kMmapThresholdBytes[] = "131072";
 void keep_large_blocks_out_of_web_process_heaps() {
   // The web process paints in tiles of about a megabyte. Each mapped block freed raises glibc's
   // threshold to its size, after which tiles come from the heaps, which keep the space they free:
-  // about 30 MB more signed in, and a slow rise over the day.
+  // about 30 MB more signed in.
   g_setenv(kMmapThresholdVariable, kMmapThresholdBytes, FALSE);
 }
 
