@@ -89,9 +89,9 @@ int run_app() {
     return started;
   };
   auto ended = run_system_window(commands, runner, events, start_again);
-  if (!ended) return fail("error while running Quarrow: " + ended.error());
   // The window is gone; a refresh still in flight may yet store the token it rotates.
   (void)stop_refreshes(state, kRefreshSettleLimit);
+  if (!ended) return fail("error while running Quarrow: " + ended.error());
   if (*ended == ShellExit::kCommandsStillRunning) {
     // A command stalled past the grace period still uses the state: end without tearing it down.
     std::fflush(nullptr);

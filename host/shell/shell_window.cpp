@@ -17,6 +17,7 @@
 #include "bridge/ipc_router.h"
 #include "bridge/main_thread_mailbox.h"
 #include "bridge/navigation_policy.h"
+#include "bridge/page_reload_budget.h"
 #include "bridge/permissions.h"
 #include "bridge/restart_operation.h"
 #include "bridge/task_runner.h"
@@ -28,7 +29,6 @@
 #include "shell/ipc_handler.h"
 #include "shell/page_files.h"
 #include "shell/render_policy.h"
-#include "shell/web_process_allocator.h"
 #include "shell/window_icon.h"
 #include "shell/window_operations.h"
 
@@ -149,6 +149,26 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 #endif
 
+// The page's process ended unasked: the page is loaded again in a new one, unless it keeps ending.
+struct PageRecovery {
+  PageReloadBudget budget;
+  bool gave_up = false;
+};
+
+void on_web_process_terminated(WebKitWebView* web_view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  auto* recovery = static_cast<PageRecovery*>(data);
+  const char* how = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "was ended for its memory" : "crashed";
+  if (recovery->budget.allows_reload_after_end_at(PageReloadBudget::Clock::now())) {
+    g_printerr("The page's process %s; loading the page again.\n", how);
+    webkit_web_view_load_uri(web_view, std::string(kAppStartUri).c_str());
+    return;
+  }
+  g_printerr("The page's process %s again; closing the window.\n", how);
+  recovery->gave_up = true;
+  gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(web_view))));
+}
+
 GtkWidget* create_window() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Quarrow");
@@ -184,7 +204,6 @@ Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner, Ev
   if (!gtk_init_check(nullptr, nullptr)) return failed("cannot open the display");
   gdk_set_program_class(app_id.c_str());
   prefer_cpu_painting_on_software_gl();
-  keep_large_blocks_out_of_web_process_heaps();
   std::optional<std::string> token = random_bridge_token();
   if (!token) return failed("no random source for the bridge");
 
@@ -242,6 +261,8 @@ Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner, Ev
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), mailbox.get());
   // The web view asks to be closed when a WebDriver session ends or the page calls window.close().
   g_signal_connect_swapped(web_view, "close", G_CALLBACK(gtk_widget_destroy), window);
+  PageRecovery recovery;
+  g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &recovery);
 
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web_view), std::string(kAppStartUri).c_str());
   gtk_widget_show_all(window);
@@ -253,7 +274,9 @@ Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner, Ev
   mailbox->deliver();  // drops the replies that came too late, here on the main thread
   g_object_unref(content);
   g_object_unref(context);
-  return settled ? ShellExit::kSettled : ShellExit::kCommandsStillRunning;
+  if (!settled) return ShellExit::kCommandsStillRunning;
+  if (recovery.gave_up) return failed("the page's process kept crashing");
+  return ShellExit::kSettled;
 }
 
 }  // namespace quarrow

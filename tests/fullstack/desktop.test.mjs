@@ -1,5 +1,4 @@
-// The app meets the desktop, end to end in a real window under Xvfb: the page's process starts with
-// glibc's allocator set to map large blocks on their own; "Export CSV" saves through the
+// The app meets the desktop, end to end in a real window under Xvfb: "Export CSV" saves through the
 // save dialog (answered by the test build's scripted chooser) and writes nothing when it is cancelled;
 // a picture chosen for the profile is cut, scaled and shown in the avatars; a signal alerts
 // on the desktop (a notification server on the test's session bus) only while another window has the
@@ -127,25 +126,6 @@ describe('the app on the desktop', { timeout: 420_000 }, () => {
     await peer?.stop();
     await stack?.stop();
     rmSync(work, { recursive: true, force: true });
-  });
-
-  it('the page\'s process maps its large blocks on their own, so that its heaps do not keep the tiles it frees', () => {
-    const [app] = stack.appPids();
-    const parentOf = (pid) => {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-    };
-    const webProcesses = readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).filter((pid) => {
-      try {
-        return parentOf(pid) === app && readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'WebKitWebProces';
-      } catch {
-        return false; // ended while being read
-      }
-    });
-    assert.ok(webProcesses.length > 0, 'no web process under the app');
-    for (const pid of webProcesses) {
-      assert.ok(readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes('MALLOC_MMAP_THRESHOLD_=131072'));
-    }
   });
 
   it('"Export CSV" saves the trades where the save dialog says, and nothing when it is cancelled', async () => {

@@ -2,13 +2,15 @@
 // switches, one fault after another: the server away at start (the restore retries on its schedule
 // and opens the dashboard once the server is back), failed and nonsense answers on the dashboard
 // (the warning, the figures kept, the recovery), a session revoked on the server (back to the card
-// with the server's text) and a server slower than the host's time limits.
+// with the server's text), a server slower than the host's time limits, and the page's process
+// killed (the window loads the page again, still signed in; one killed again and again ends the app).
 // Usage: node faults.test.mjs <quarrow> <quarrow-demo-service> <api url> <certificate folder> <screenshot folder>
 
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
+import { childProcesses } from '../support/processes.mjs';
 import { waitFor } from '../support/wait.mjs';
 import { windowGeometry } from '../support/x11.mjs';
 import {
@@ -202,5 +204,40 @@ describe('the fault drill against the demo service', { timeout: 720_000 }, () =>
     const answer = await session.invoke('get_trading_snapshot');
     assert.equal(answer.ok, true, 'the session outlived the slow answers');
     assert.deepEqual(pathsOf(await service.requests(), '/v1/auth/refresh'), []);
+  });
+
+  it('the page\'s process killed: the window loads the page again, still signed in; killed again and again, the app ends with an error', async () => {
+    // The trader quits signed in and starts the app again without the driver.
+    await stack.endApp();
+    rmSync(stack.exitStatusFile, { force: true });
+    await service.reset();
+    const launcher = stack.startAppUndriven();
+    const [app] = await waitUntil('the app', () => stack.appPids(), (pids) => pids.length === 1);
+    const pageProcesses = () => childProcesses(app, 'WebKitWebProces');
+    const snapshotLoadedSince = (sinceMs) => waitUntil('the page to load the snapshot', () => service.requests(),
+      (logged) => pathsOf(logged, '/v1/trading/snapshot').some((load) => load.receivedMs > sinceMs && load.status === 200),
+      { timeoutMs: 30_000 });
+    // The page is up once it has loaded the snapshot; then its process is killed.
+    const killThePageOnceUp = async () => {
+      const killed = pageProcesses();
+      assert.equal(killed.length, 1, 'one page process under the app');
+      const killedAtMs = Date.now();
+      process.kill(killed[0], 'SIGKILL');
+      return killedAtMs;
+    };
+    await snapshotLoadedSince(0);
+
+    // Each new page takes the session the host holds: nobody signs in, and the only refresh is the
+    // start's restore.
+    await snapshotLoadedSince(await killThePageOnceUp());
+    const log = await snapshotLoadedSince(await killThePageOnceUp());
+    assert.deepEqual(pathsOf(log, '/v1/auth/login'), []);
+    assert.deepEqual(pathsOf(log, '/v1/auth/refresh').map((request) => request.status), [200]);
+    // The third end within a minute: loading the page again would only repeat it.
+    await killThePageOnceUp();
+    await waitFor('the app to end', () => !stack.appRunning(), { timeoutMs: 15_000 });
+    assert.deepEqual(await launcher.exited, { code: 0, signal: null });
+    assert.equal(readFileSync(stack.exitStatusFile, 'utf8').trim(), '101');
+    assert.match(launcher.output(), /The page's process crashed again; closing the window\./);
   });
 });

@@ -6,7 +6,7 @@ import { mkdtempSync, realpathSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { processesRunning, stopEverything } from '../support/processes.mjs';
+import { processesRunning, startGroup, stopEverything } from '../support/processes.mjs';
 import { startDriver } from '../support/webdriver.mjs';
 import { startXvfb } from '../support/xvfb.mjs';
 import { waitFor } from '../support/wait.mjs';
@@ -67,7 +67,7 @@ export async function startStack({ binary, serviceBinary, port, certificateFolde
   const homes = mkdtempSync(join(tmpdir(), 'quarrow-fullstack-'));
   const service = await startDemoService(serviceBinary, { port, certificateFolder, accessTokenLifetimeSeconds, releaseFeed });
   const xvfb = await startXvfb(screen);
-  const driver = await startDriver({
+  const launcherEnvironment = {
     PATH: process.env.PATH,
     XDG_RUNTIME_DIR: process.env.XDG_RUNTIME_DIR,
     DISPLAY: xvfb.display,
@@ -79,7 +79,8 @@ export async function startStack({ binary, serviceBinary, port, certificateFolde
     ...sanitizerOptions(),
     // Reaches the app through the driver and the launcher, as the variables above do.
     ...appEnvironment,
-  });
+  };
+  const driver = await startDriver(launcherEnvironment);
 
   const appPids = () => processesRunning(appExecutable);
   const appRunning = () => appPids().length > 0;
@@ -96,6 +97,13 @@ export async function startStack({ binary, serviceBinary, port, certificateFolde
       if (stack.session) await stack.endApp();
       stack.session = await driver.newSession(LAUNCHER);
       return stack.session;
+    },
+    /**
+     * Starts the app through the launcher without the driver, for what a driven window does not
+     * survive (the driver closes the window when the page's process ends); it ends on its own.
+     */
+    startAppUndriven() {
+      return startGroup('sh', [LAUNCHER], { env: launcherEnvironment });
     },
     /** Ends the WebDriver session, which closes the window; the app exits with it. */
     async endApp() {

@@ -56,6 +56,17 @@ export function processesRunning(executable) {
   });
 }
 
+/** Live children of `parent` whose command name (as the kernel keeps it, 15 characters) is `command`. */
+export function childProcesses(parent, command) {
+  return liveProcesses((pid, [, ppid]) => {
+    try {
+      return Number(ppid) === parent && readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === command;
+    } catch {
+      return false;
+    }
+  });
+}
+
 function kill(target, signal) {
   try {
     process.kill(target, signal);

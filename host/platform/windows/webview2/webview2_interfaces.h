@@ -29,6 +29,9 @@ struct Color {
 inline constexpr int kWebResourceContextAll = 0;
 // COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC
 inline constexpr int kMoveFocusProgrammatic = 0;
+// COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED and _RENDER_PROCESS_EXITED
+inline constexpr int kBrowserProcessExited = 0;
+inline constexpr int kRenderProcessExited = 1;
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
@@ -125,6 +128,12 @@ struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* message) = 0;
 };
 
+// {8155a9a4-1474-4a86-8cae-151b0fa6b8ca}
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+  static constexpr IID kIid{0x8155a9a4, 0x1474, 0x4a86, {0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca}};
+  virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(int* kind) = 0;
+};
+
 // The event handlers and completion handlers this program implements: each has the one method Invoke.
 
 // {9adbe429-f36d-432b-9ddc-f8881fbd76e3}
@@ -155,6 +164,12 @@ struct ICoreWebView2WebResourceRequestedEventHandler : IUnknown {
 struct ICoreWebView2WindowCloseRequestedEventHandler : IUnknown {
   static constexpr IID kIid{0x5c19e9e0, 0x092f, 0x486b, {0xaf, 0xfa, 0xca, 0x82, 0x31, 0x91, 0x30, 0x39}};
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+
+// {79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1}
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+  static constexpr IID kIid{0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
 };
 
 // {b99369f3-9b11-47b5-bc6f-8e7895fcea17}
@@ -202,7 +217,8 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE slot_remove_ScriptDialogOpening() = 0;
   virtual HRESULT STDMETHODCALLTYPE slot_add_PermissionRequested() = 0;
   virtual HRESULT STDMETHODCALLTYPE slot_remove_PermissionRequested() = 0;
-  virtual HRESULT STDMETHODCALLTYPE slot_add_ProcessFailed() = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                      Token* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE slot_remove_ProcessFailed() = 0;
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;

@@ -19,6 +19,7 @@
 #include "bridge/ipc_router.h"
 #include "bridge/main_thread_mailbox.h"
 #include "bridge/navigation_policy.h"
+#include "bridge/page_reload_budget.h"
 #include "bridge/permissions.h"
 #include "bridge/restart_operation.h"
 #include "command/bridge_contract.h"
@@ -67,7 +68,7 @@ struct Window {
   HWND handle = nullptr;
   std::shared_ptr<MainThreadMailbox> mailbox;
   ComPtr<ICoreWebView2Controller> controller;
-  std::optional<std::string> failure;  // why the window closed before it showed the page
+  std::optional<std::string> failure;  // why the window closed on its own
 
   void fit_web_view() const {
     if (!controller) return;
@@ -249,7 +250,31 @@ struct PageParts {
   const AssetStore& assets;
   IpcRouter& router;
   std::string bridge_script;
+  PageReloadBudget reloads;
 };
+
+// The page's process ended unasked: the page is loaded again in the new one the runtime starts,
+// unless it keeps ending. Without its browser process the web view is closed for good.
+void connect_page_recovery(ICoreWebView2* web_view, Window& window, PageReloadBudget& reloads) {
+  auto failed = make_handler<ICoreWebView2ProcessFailedEventHandler>(
+      [&window, &reloads](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+        int kind = -1;
+        if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+        if (kind == kBrowserProcessExited) {
+          window.fail("the web view's browser process ended");
+        } else if (kind == kRenderProcessExited) {
+          if (!reloads.allows_reload_after_end_at(PageReloadBudget::Clock::now())) {
+            window.fail("the page's process kept crashing");
+          } else {
+            std::wstring start = to_wide(kAppStartUri);
+            sender->Navigate(start.c_str());
+          }
+        }
+        return S_OK;
+      });
+  Token token{};
+  web_view->add_ProcessFailed(failed.get(), &token);
+}
 
 // Sets up the web view once its controller exists, and opens the page once the bridge script is
 // in place for it.
@@ -274,6 +299,7 @@ void show_page(Window& window, ICoreWebView2Environment* environment, ICoreWebVi
   });
   Token token{};
   web_view->add_WindowCloseRequested(close.get(), &token);
+  connect_page_recovery(web_view.get(), window, page.reloads);
 
   std::wstring script = to_wide(page.bridge_script);
   auto navigate = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
@@ -342,7 +368,7 @@ Result<ShellExit> run_webview2_window(const CommandTable& commands, TaskRunner& 
     add_restart_operation(router, runner, post, std::move(start_again),
                           [&window] { PostMessageW(window.handle, WM_CLOSE, 0, 0); });
 
-    PageParts page{assets, router, bridge_script(*token, BridgeChannel::kTaggedMessages)};
+    PageParts page{assets, router, bridge_script(*token, BridgeChannel::kTaggedMessages), PageReloadBudget()};
     ComPtr<ICoreWebView2EnvironmentOptions> options = make_environment_options();
     auto started = create_environment(
         *runtime, *data_folder, options.get(), [&window, &page](HRESULT result, ICoreWebView2Environment* environment) {
