@@ -157,7 +157,7 @@ struct PageRecovery {
 
 void on_web_process_terminated(WebKitWebView* web_view, WebKitWebProcessTerminationReason reason, gpointer data) {
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  auto* recovery = static_cast<PageRecovery*>(data);
+  auto& recovery = *static_cast<std::shared_ptr<PageRecovery>*>(data);
   const char* how = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "was ended for its memory" : "crashed";
   if (recovery->budget.allows_reload_after_end_at(PageReloadBudget::Clock::now())) {
     g_printerr("The page's process %s; loading the page again.\n", how);
@@ -261,8 +261,12 @@ Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner, Ev
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), mailbox.get());
   // The web view asks to be closed when a WebDriver session ends or the page calls window.close().
   g_signal_connect_swapped(web_view, "close", G_CALLBACK(gtk_widget_destroy), window);
-  PageRecovery recovery;
-  g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &recovery);
+  // Shared with the handler, which the web view may outlive this function with.
+  auto recovery = std::make_shared<PageRecovery>();
+  g_signal_connect_data(web_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                        new std::shared_ptr<PageRecovery>(recovery),
+                        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<PageRecovery>*>(data); },
+                        GConnectFlags{});
 
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web_view), std::string(kAppStartUri).c_str());
   gtk_widget_show_all(window);
@@ -275,7 +279,7 @@ Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner, Ev
   g_object_unref(content);
   g_object_unref(context);
   if (!settled) return ShellExit::kCommandsStillRunning;
-  if (recovery.gave_up) return failed("the page's process kept crashing");
+  if (recovery->gave_up) return failed("the page's process kept crashing");
   return ShellExit::kSettled;
 }
 
