@@ -21,13 +21,6 @@ log=build/windows-test.configure.log
 mkdir -p build
 cmake --preset windows-test -DQUARROW_WINDOWS_DEPS="$deps" >"$log" 2>&1 || { cat "$log"; exit 1; }
 nice -n 10 cmake --build --preset windows-test
-# One wineserver per shared prefix for the whole run, ended at the end: otherwise each server ends a
-# few seconds after its last program and the next test's program may meet it starting or ending
-# ("wine client error: recvmsg: Connection reset by peer").
+# Ends the wineservers of the build's prefixes, which would otherwise outlive the tests by a few seconds.
 trap 'for prefix in wineprefix wineprefix-installer; do WINEPREFIX=$PWD/build/windows-test/$prefix wineserver -k 2>/dev/null || true; done' EXIT
-for prefix in wineprefix wineprefix-installer; do
-  tests/windows/wine.sh "$PWD/build/windows-test/$prefix" cmd /c exit  # makes the prefix on first use
-  WINEPREFIX=$PWD/build/windows-test/$prefix wineserver -w  # the server that started lingers
-  WINEPREFIX=$PWD/build/windows-test/$prefix wineserver -p
-done
 ctest --preset windows-test
