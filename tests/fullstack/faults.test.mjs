@@ -218,7 +218,7 @@ describe('the fault drill against the demo service', { timeout: 720_000 }, () =>
       (logged) => pathsOf(logged, '/v1/trading/snapshot').some((load) => load.receivedMs > sinceMs && load.status === 200),
       { timeoutMs: 30_000 });
     // The page is up once it has loaded the snapshot; then its process is killed.
-    const killThePageOnceUp = async () => {
+    const killThePageOnceUp = () => {
       const killed = pageProcesses();
       assert.equal(killed.length, 1, 'one page process under the app');
       const killedAtMs = Date.now();
