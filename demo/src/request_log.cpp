@@ -12,14 +12,20 @@ void RequestLog::count_refresh_rotation() {
   ++refresh_rotations_;
 }
 
-void RequestLog::hold_started(const std::string& path) {
-  std::lock_guard lock(mutex_);
-  held_.insert(path);
+void RequestLog::hold(const std::string& path, std::chrono::milliseconds delay) {
+  std::unique_lock lock(mutex_);
+  auto entry = held_.insert(path);
+  const std::uint64_t releases = releases_;
+  released_.wait_for(lock, delay, [&] { return releases_ != releases; });
+  held_.erase(entry);
 }
 
-void RequestLog::hold_ended(const std::string& path) {
-  std::lock_guard lock(mutex_);
-  held_.erase(held_.find(path));
+void RequestLog::release_holds() {
+  {
+    std::lock_guard lock(mutex_);
+    ++releases_;
+  }
+  released_.notify_all();
 }
 
 void RequestLog::clear() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -25,9 +27,10 @@ class RequestLog {
  public:
   void record(LoggedRequest request);
   void count_refresh_rotation();
-  // Brackets the time a delay fault holds a request back.
-  void hold_started(const std::string& path);
-  void hold_ended(const std::string& path);
+  // Holds a request to `path` back for `delay`, or until release_holds, listed as held meanwhile.
+  void hold(const std::string& path, std::chrono::milliseconds delay);
+  // Lets every request held now go on at once.
+  void release_holds();
   void clear();
 
   // {requests: [{sequence, method, path, bearerToken, status, receivedMs}], refreshRotations, held: [path]}
@@ -38,6 +41,8 @@ class RequestLog {
   std::vector<LoggedRequest> requests_;
   std::int64_t refresh_rotations_ = 0;
   std::multiset<std::string> held_;
+  std::condition_variable released_;
+  std::uint64_t releases_ = 0;
 };
 
 }  // namespace quarrow::demo

@@ -85,11 +85,7 @@ httplib::Server::Handler RouteTable::with_faults_and_log(Handler handler) {
     const std::int64_t received_ms = state.clock->now_ms();
     const bool has_bearer_token = bearer_token(request).has_value();
     const std::optional<FaultAction> fault = state.faults.take(request.path, has_bearer_token);
-    if (fault && fault->delay_ms > 0) {
-      state.requests.hold_started(request.path);
-      std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
-      state.requests.hold_ended(request.path);
-    }
+    if (fault && fault->delay_ms > 0) state.requests.hold(request.path, std::chrono::milliseconds(fault->delay_ms));
 
     if (fault && fault->drop) {
       drop_connection(request);

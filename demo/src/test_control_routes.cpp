@@ -39,6 +39,11 @@ void add_test_control_routes(httplib::Server& server, ServiceState& state) {
                 response.status = 204;
               }));
 
+  server.Post("/_test/release", loopback_only([&state](const httplib::Request&, httplib::Response& response) {
+                state.requests.release_holds();
+                response.status = 204;
+              }));
+
   server.Post(
       "/_test/signals", loopback_only([&state](const httplib::Request& request, httplib::Response& response) {
         const std::optional<nlohmann::json> body = json_object_body(request);

@@ -133,6 +133,25 @@ TEST_F(FaultTest, DelayHoldsTheAnswerBackAndTheLogShowsTheRequestHeld) {
   EXPECT_EQ(service.http().get("/_test/requests").json()["held"], nlohmann::json::array());
 }
 
+TEST_F(FaultTest, ReleaseLetsTheRequestsHeldNowGoOnAndLaterOnesWaitTheirDelay) {
+  set_fault({{"path", "/v1/trading/signals"}, {"delayMs", 60'000}, {"times", 1}});
+  const auto started = std::chrono::steady_clock::now();
+  std::future<int> answer =
+      std::async(std::launch::async, [&] { return service.http().get("/v1/trading/signals", token).status; });
+  while (service.http().get("/_test/requests").json()["held"].empty()) {
+    ASSERT_EQ(answer.wait_for(std::chrono::milliseconds(5)), std::future_status::timeout) << "answered unheld";
+  }
+  EXPECT_EQ(service.http().post("/_test/release", nlohmann::json::object()).status, 204);
+  EXPECT_EQ(answer.get(), 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+
+  // An earlier release does not cut a later hold short.
+  set_fault({{"path", "/v1/trading/signals"}, {"delayMs", 300}, {"times", 1}});
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_EQ(service.http().get("/v1/trading/signals", token).status, 200);
+  EXPECT_GE(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(300));
+}
+
 TEST_F(FaultTest, UnauthorizedNextRefusesOnlyRequestsWithABearerToken) {
   set_fault({{"path", "*"}, {"unauthorizedNext", 2}});
   EXPECT_EQ(service.http().get("/v1/releases/latest.json").status, 404);  // no token: not counted

@@ -78,6 +78,9 @@ int run_app() {
   CommandTable commands = build_command_table(state);
   add_updater_operations(commands, updater, events);
   TaskRunner runner;
+  // The saved session is renewed while the window and its page start.
+  state.ahead_restore.begin();
+  if (!runner.run([&state] { state.ahead_restore.finish(refresh_session(state)); })) state.ahead_restore.abandon();
   // The new program starts only once no refresh is in flight, and this one refreshes no more: the
   // token the new one reads is the last one issued.
   auto start_again = [&state, &updater]() -> Result<void> {

@@ -10,6 +10,7 @@
 #include "api/http_client.h"
 #include "api/url.h"
 #include "base/guarded.h"
+#include "session/ahead_restore.h"
 #include "session/session_state.h"
 #include "session/session_vault.h"
 
@@ -18,9 +19,10 @@ namespace quarrow {
 // Whole Unix seconds of the system clock; a clock set before 1970 reads 0.
 std::uint64_t system_clock_seconds();
 
-// The host's one shared state, handed to every command. Only `session` and `refresh_lock` change
-// after start-up; take them in the order refresh_lock, then session, and never hold `session`
-// across a network or credential-store call.
+// The host's one shared state, handed to every command. Only `session`, `refresh_lock` and
+// `ahead_restore` change after start-up; take refresh_lock before session, and never hold `session`
+// across a network or credential-store call. `ahead_restore` guards itself; never wait on it holding
+// either.
 struct AppState {
   using Clock = std::function<std::uint64_t()>;
 
@@ -39,6 +41,8 @@ struct AppState {
   std::mutex refresh_lock;
   // Set under refresh_lock when the process is about to end: no refresh may start after it.
   bool refreshes_stopped = false;
+  // The saved session's renewal begun at start-up, whose outcome the page's first restore takes.
+  AheadRestore ahead_restore;
   // Told, from the command's thread, when a command's refresh ends the signed-in session (the server
   // refused to renew it), with the refusal's text. Set at start-up, before any command runs.
   std::function<void(std::string_view message)> session_ended = [](std::string_view) {};

@@ -15,7 +15,7 @@ CommandOutcome sign_in(AppState& state, std::string_view path, const nlohmann::j
 }
 
 CommandOutcome restore(AppState& state) {
-  auto user = refresh_session(state);
+  auto user = restore_session(state);
   if (user) return CommandOutcome::success(auth_user_json(*user));
   // Nothing stored, or a token the server no longer accepts: no session to restore.
   if (user.error().unauthorized) return CommandOutcome::success(nullptr);

@@ -98,6 +98,11 @@ Result<AuthUser, RefreshFailure> refresh_session(AppState& state) {
   return std::move(*user);
 }
 
+Result<AuthUser, RefreshFailure> restore_session(AppState& state) {
+  if (auto outcome = state.ahead_restore.take()) return std::move(*outcome);
+  return refresh_session(state);
+}
+
 Result<HttpResponse> send_authorized(AppState& state, const AuthorizedRequest& request) {
   const auto url = api_url(state.api_base_url, request.path);
   if (!url) return failed(std::string(kCannotConstructRequest));

@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "session/app_state.h"
 #include "session/auth_response.h"
+#include "session/refresh_failure.h"
 
 namespace quarrow {
 
@@ -24,13 +25,6 @@ inline constexpr std::string_view kClosing = "Quarrow is closing";
 
 // A session is fresh while it expires more than this many seconds from now.
 inline constexpr std::uint64_t kFreshnessMarginSeconds = 30;
-
-struct RefreshFailure {
-  std::string message;
-  bool unauthorized = false;  // the session can no longer be renewed (401, or no stored token)
-  bool retryable = false;  // transient: the same call may succeed later
-  bool ended = false;      // this refresh ended the session: the server refused the token, now deleted
-};
 
 // What a command sends as the signed-in user.
 struct AuthorizedRequest {
@@ -52,6 +46,10 @@ Result<std::string> current_access_token(AppState& state);
 // Exchanges the stored refresh token for a new session; at most one runs at a time, and callers
 // that waited behind a successful one take its result without another request.
 Result<AuthUser, RefreshFailure> refresh_session(AppState& state);
+
+// The page's restore: the outcome of the restore begun ahead (`AppState::ahead_restore`) the first
+// time, waiting for it if need be; otherwise a refresh_session.
+Result<AuthUser, RefreshFailure> restore_session(AppState& state);
 
 // Sends a request with the current access token; after a 401 it refreshes once and sends once
 // more, returning the second answer whatever its status. A refused refresh is reported to

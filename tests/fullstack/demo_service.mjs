@@ -74,6 +74,8 @@ export async function startDemoService(executable, { port, certificateFolder, ac
     requests: () => control('GET', '/_test/requests'),
     /** Empties the request log and removes every fault rule. */
     reset: () => control('POST', '/_test/reset'),
+    /** Lets every request a `delayMs` rule holds back now go on at once. */
+    release: () => control('POST', '/_test/release'),
     /** Issues one signal of `botId` now: `{ botId, side, symbol? }`; answers the signal. */
     issueSignal: (signal) => control('POST', '/_test/signals', signal),
     /** Ends every session, as a server revoking all sign-ins would; answers `{ ended }`. */

@@ -87,7 +87,8 @@ describe('the fault drill against the demo service', { timeout: 720_000 }, () =>
     await view('the page', (shown) => shown.phase !== null);
     await watchForSignInForm(session);
 
-    // Each attempt is a refresh the service drops; the service's log says when each arrived.
+    // Each attempt is a refresh the service drops; the service's log says when each arrived. The
+    // first is the one the host begins as it starts, whose failure is the page's first answer.
     const attempts = RESTORE_RETRY_DELAYS_MS.length + 1;
     await view('the reconnecting text', (shown) => shown.restoring !== null && shown.restoring !== 'Restoring your session');
     assert.deepEqual(await readView(session), { phase: 'restoring', signInForm: null, formError: null, restoring: RECONNECTING, displayName: null });
@@ -98,7 +99,9 @@ describe('the fault drill against the demo service', { timeout: 720_000 }, () =>
     refreshes.slice(1).forEach((request, index) => {
       const gap = request.receivedMs - refreshes[index].receivedMs;
       const delay = RESTORE_RETRY_DELAYS_MS[index];
-      assert.ok(gap >= delay - RETRY_EARLINESS_MS && gap <= delay + RETRY_LATENESS_MS, `attempt ${index + 2} came ${gap} ms after the one before, not about ${delay} ms`);
+      // The page's schedule starts when it asks, after the first attempt: that gap has no upper bound.
+      const latest = index === 0 ? Infinity : delay + RETRY_LATENESS_MS;
+      assert.ok(gap >= delay - RETRY_EARLINESS_MS && gap <= latest, `attempt ${index + 2} came ${gap} ms after the one before, not about ${delay} ms`);
     });
 
     // The server is back: the next attempt, 15 s on, restores with the token kept through the failures.

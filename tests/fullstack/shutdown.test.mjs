@@ -44,13 +44,22 @@ describe('closing the window with work in flight', { timeout: 300_000 }, () => {
     await stack?.stop();
   });
 
-  /** Closes the window from the page and returns the app's exit status once it has exited. */
-  async function closeWindowAndWaitForExit() {
+  /**
+   * Closes the window from the page and returns the app's exit status once it has exited; with
+   * `releaseAfterMs`, the requests the service holds go on that long after the close.
+   */
+  async function closeWindowAndWaitForExit({ releaseAfterMs } = {}) {
     const ending = session;
     session = null;
     try {
-      // The window may go before the driver hears back from the script.
-      await ending.execute("window.quarrowHost.invoke('window:close'); return true;").catch(() => {});
+      // The window may go before the driver hears back from the script, which it may do only once
+      // the app has ended.
+      const closing = ending.execute("window.quarrowHost.invoke('window:close'); return true;").catch(() => {});
+      if (releaseAfterMs !== undefined) {
+        await new Promise((resolve) => setTimeout(resolve, releaseAfterMs));
+        await service.release();
+      }
+      await closing;
       const status = await waitFor('the app to exit after its window closed', () =>
         existsSync(exitStatusFile()) && readFileSync(exitStatusFile(), 'utf8').trim(), { timeoutMs: EXIT_BOUND_MS });
       await waitFor('the app process to be gone', () => !stack.appRunning());
@@ -79,15 +88,16 @@ describe('closing the window with work in flight', { timeout: 300_000 }, () => {
   });
 
   // Within the grace for running commands, and beyond it: the process waits for the refresh either way.
+  // The service holds the start's refresh until the test lets it go, that long after the close.
   for (const delayMs of [1500, 4500]) {
-    it(`closing the window while a refresh answered after ${delayMs} ms rotates the token still stores the new token`, async () => {
+    it(`closing the window while a refresh answered ${delayMs} ms later rotates the token still stores the new token`, async () => {
       await service.reset();
-      await service.setFault({ path: '/v1/auth/refresh', delayMs, times: 1 });
+      await service.setFault({ path: '/v1/auth/refresh', delayMs: STALL_MS, times: 1 });
       rmSync(exitStatusFile(), { force: true });
       await startApp();
       await waitForHeld('/v1/auth/refresh');
 
-      assert.equal(await closeWindowAndWaitForExit(), '0');
+      assert.equal(await closeWindowAndWaitForExit({ releaseAfterMs: delayMs }), '0');
       const log = await service.requests();
       assert.deepEqual(pathsOf(log, '/v1/auth/refresh').map((request) => request.status), [200]);
       assert.equal(log.refreshRotations, 1);

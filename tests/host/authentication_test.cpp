@@ -387,6 +387,37 @@ TEST_F(AuthenticationTest, RestoreWithoutStoredTokenOrWithABrokenStoreOrServerAw
   EXPECT_EQ(vault_->state().token, "refresh-0");
 }
 
+TEST_F(AuthenticationTest, ThePagesFirstRestoreWaitsForTheOneBegunAheadAndTakesItsOutcome) {
+  const std::string user = R"({"id":"u1","email":"ada@example.test","displayName":"Ada","role":"trader"})";
+  vault_->change([](InMemoryVault::State& s) { s.token = "refresh-0"; });
+
+  // The page asks while the restore begun ahead waits for a server about to fail: the page's first
+  // answer is that failure, with no request of its own; its retry asks the server again.
+  server_.read([](AuthServer& s) { return s.refresh_answer = AuthServer::Answer{503, ""}, 0; });
+  server_.refresh_hold.close();
+  state_->ahead_restore.begin();
+  std::thread ahead([&] { state_->ahead_restore.finish(refresh_session(*state_)); });
+  server_.refresh_hold.wait_until_holding();
+  std::future<CommandOutcome> restored = std::async(std::launch::async, [&] { return call("auth_restore"); });
+  EXPECT_EQ(restored.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout) << "answered early";
+  server_.refresh_hold.open();
+  ahead.join();
+  EXPECT_EQ(restored.get().json,
+            R"j({"message":"Could not restore the session (503 Service Unavailable)","retryable":true})j");
+  EXPECT_EQ(refresh_posts(), 1);
+  server_.read([](AuthServer& s) { return s.refresh_answer.reset(), 0; });
+  EXPECT_EQ(call("auth_restore").json, user);
+  EXPECT_EQ(refresh_posts(), 2);
+
+  // Work that could not be queued leaves the page to ask itself, without waiting.
+  state_ = make_state(server_.base_url());
+  vault_->change([](InMemoryVault::State& s) { s.token = "refresh-1"; });
+  state_->ahead_restore.begin();
+  state_->ahead_restore.abandon();
+  EXPECT_EQ(call("auth_restore").json, user);
+  EXPECT_EQ(refresh_posts(), 3);
+}
+
 TEST_F(AuthenticationTest, SignOutClearsBothPlacesAndTellsTheServerWhenItCan) {
   EXPECT_TRUE(call("auth_logout").ok);
   EXPECT_TRUE(server_.read([](AuthServer& s) { return s.logout_tokens.empty(); })) << "nothing stored: nothing sent";
