@@ -48,6 +48,12 @@ tests/support/with-secret-service.sh node bench/memory.mjs build/release/bench/q
   2> >(grep -v '^dbus-daemon\[' >&2) | grep -v '^SpiRegistry daemon'
 
 echo
+echo "A returning trader's start, with a saved session (release build with automation, demo service)"
+tests/support/with-secret-service.sh node bench/returning_start.mjs build/bench-automation/bench/quarrow_bench_app \
+  build/bench-automation/demo/quarrow-demo-service "$bench_api_url" "$bench_ca" \
+  2> >(grep -v '^dbus-daemon\[' >&2) | grep -v '^SpiRegistry daemon'
+
+echo
 echo "Look of the sign-in card with each drawing setting (release build with automation, as the X server shows it)"
 node bench/look_check.mjs build/bench-automation/bench/quarrow_bench_app build/bench-look
 
