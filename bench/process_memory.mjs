@@ -80,8 +80,8 @@ function residentPages(pid, sharedFrames) {
 }
 
 /**
- * `{ bytes, processes: [{ name, bytes }], onceBytes }`: the PSS of `root`'s tree and of each of its
- * processes, and the tree's pages counted once.
+ * `{ bytes, processes: [{ pid, name, bytes }], onceBytes }`: the PSS of `root`'s tree and of each of
+ * its processes, and the tree's pages counted once.
  */
 export function treeMemory(root) {
   const processes = [];
@@ -92,7 +92,7 @@ export function treeMemory(root) {
       const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
       const bytes = pssBytes(pid);
       privateBytes += residentPages(pid, sharedFrames);
-      processes.push({ name, bytes });
+      processes.push({ pid, name, bytes });
     } catch {
       // a process without memory of its own (a zombie) or one that just ended
     }

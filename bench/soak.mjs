@@ -4,30 +4,36 @@
 // reloaded every 30 s, the access token renewed every 5 minutes. Every minute it prints the memory
 // of the app's process tree (the host, WebKitWebProcess, WebKitNetworkProcess), its open file
 // descriptors and its threads; at the end, the growth per hour after a warm-up and the highest
-// reading above the warm-up's last, beside the goals.
+// reading above the warm-up's last, beside the goals. With --restored the app is signed in through
+// the driver once and then started again without it, as a trader's next start (the driver's
+// automation session then plays no part; the notices on screen are not read).
 // Figures only; nothing here passes or fails. Run inside tests/support/with-secret-service.sh.
 // Usage: node bench/soak.mjs <quarrow_bench_app built with QUARROW_AUTOMATION for the demo service>
-//        <quarrow-demo-service> <api url> <certificate folder> [--minutes N] [--warm-up-minutes N]
+//        <quarrow-demo-service> <api url> <certificate folder> [--minutes N] [--warm-up-minutes N] [--restored]
 
 import { readdirSync, readFileSync } from 'node:fs';
 import { parseArgs } from 'node:util';
 import { readDashboard } from '../tests/fullstack/app_page.mjs';
 import { startDemoService } from '../tests/fullstack/demo_service.mjs';
 import { pathsOf } from '../tests/fullstack/stack.mjs';
-import { openSignedInDashboard } from './dashboard/signed_in_dashboard.mjs';
+import { openRestoredDashboard, openSignedInDashboard } from './dashboard/signed_in_dashboard.mjs';
 import { processTree, treeMemory } from './process_memory.mjs';
 import { growthPerHour } from './soak_growth.mjs';
 
 const { values: options, positionals } = parseArgs({
   allowPositionals: true,
-  options: { minutes: { type: 'string', default: '120' }, 'warm-up-minutes': { type: 'string', default: '30' } },
+  options: {
+    minutes: { type: 'string', default: '120' },
+    'warm-up-minutes': { type: 'string', default: '30' },
+    restored: { type: 'boolean', default: false },
+  },
 });
 const [benchApp, serviceBinary, apiUrl, certificateFolder] = positionals;
 const minutes = Number(options.minutes);
 const warmUpMinutes = Number(options['warm-up-minutes']);
 if (!certificateFolder || !(minutes > warmUpMinutes) || !(warmUpMinutes >= 0)) {
   console.error('usage: node bench/soak.mjs <quarrow_bench_app> <quarrow-demo-service> <api url> <certificate folder> ' +
-    '[--minutes N (default 120)] [--warm-up-minutes N (default 30, fewer than the minutes)]');
+    '[--minutes N (default 120)] [--warm-up-minutes N (default 30, fewer than the minutes)] [--restored]');
   process.exit(2);
 }
 if (process.env.QUARROW_TEST_SECRET_SERVICE !== '1') {
@@ -61,7 +67,8 @@ function handles(root) {
 function sample(pid, minute) {
   const memory = treeMemory(pid);
   const byProcess = Object.fromEntries(memory.processes.map(({ name, bytes }) => [name, bytes]));
-  return { minute, pss: memory.bytes, once: memory.onceBytes, byProcess, ...handles(pid) };
+  const pageProcess = memory.processes.find(({ name }) => name.startsWith('WebKitWebProces'))?.pid;
+  return { minute, pss: memory.bytes, once: memory.onceBytes, byProcess, pageProcess, ...handles(pid) };
 }
 
 const mb = (bytes) => (bytes / MB).toFixed(1);
@@ -72,14 +79,14 @@ function printSample(reading, log, notices) {
   console.log(`  ${String(reading.minute).padStart(4)}  ${mb(reading.pss).padStart(8)}  ${mb(reading.once).padStart(8)}` +
     `  ${String(reading.descriptors).padStart(4)}  ${String(reading.threads).padStart(7)}` +
     `  ${String(pathsOf(log, '/v1/trading/signals').length).padStart(5)}/${pathsOf(log, '/v1/trading/snapshot').length}` +
-    `/${log.requests.filter((entry) => entry.path.endsWith('/candles')).length}  ${String(notices).padStart(7)}   (${processes})`);
+    `/${log.requests.filter((entry) => entry.path.endsWith('/candles')).length}  ${String(notices ?? '-').padStart(7)}   (${processes})`);
 }
 
 async function soak(service) {
-  const app = await openSignedInDashboard(benchApp);
+  const app = options.restored ? await openRestoredDashboard(benchApp) : await openSignedInDashboard(benchApp);
   const readings = [];
   try {
-    if (!app.chartShown) console.log('  (the bots screen did not show its chart: the figures are of a dashboard without one)');
+    if (app.chartShown === false) console.log('  (the bots screen did not show its chart: the figures are of a dashboard without one)');
     console.log('  minute  PSS (MB)  once (MB)  fds  threads  signal/snapshot/chart requests  notices   (PSS by process, MB)');
     await service.reset();
     const started = Date.now();
@@ -89,8 +96,12 @@ async function soak(service) {
       const reading = sample(app.pid, minute);
       const log = await service.requests();
       await service.reset();
+      const previous = readings.at(-1);
+      if (previous && reading.pageProcess !== previous.pageProcess) {
+        console.log(`  (the page's process ${previous.pageProcess} ended; the host loaded the page again in ${reading.pageProcess})`);
+      }
       readings.push(reading);
-      printSample(reading, log, (await readDashboard(app.session)).notices.length);
+      printSample(reading, log, app.session && (await readDashboard(app.session)).notices.length);
     }
     return readings;
   } finally {
@@ -108,6 +119,11 @@ try {
 }
 
 const settled = readings.filter((reading) => reading.minute >= warmUpMinutes);
+const pageProcesses = new Set(settled.map((reading) => reading.pageProcess));
+if (pageProcesses.size > 1) {
+  console.log(`  The page ran in ${pageProcesses.size} processes one after another from minute ${warmUpMinutes}: each new one starts`);
+  console.log('  small, so the figures below understate the growth of one process.');
+}
 const first = settled[0];
 const last = settled.at(-1);
 const growth = (field) => growthPerHour(settled.map((reading) => ({ minute: reading.minute, value: reading[field] })));

@@ -2,13 +2,14 @@
 // private Xvfb, signed in to the demo service through its form as a trader, at full size, on the bots
 // screen with the chart drawn and the signal alerts of every bot switched on (stored before the
 // sign-in, as a choice made earlier on the device). Run inside tests/support/with-secret-service.sh:
-// signing in saves the session.
+// signing in saves the session. `openRestoredDashboard` then starts the app again without the driver,
+// as a trader's next start: the saved session and the alerts choice bring back the same dashboard.
 
 import { mkdtempSync, realpathSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { dashboardShown, readDashboard, readView, signIn } from '../../tests/fullstack/app_page.mjs';
-import { processesRunning } from '../../tests/support/processes.mjs';
+import { processesRunning, startGroup } from '../../tests/support/processes.mjs';
 import { waitFor } from '../../tests/support/wait.mjs';
 import { startDriver } from '../../tests/support/webdriver.mjs';
 import { windowGeometry } from '../../tests/support/x11.mjs';
@@ -31,36 +32,72 @@ export async function openSignedInDashboard(benchApp) {
     rmSync(homes, { recursive: true, force: true });
   };
   try {
-    const appExecutable = realpathSync(benchApp);
-    const driver = await startDriver({
-      ...desktop.env,
-      XDG_RUNTIME_DIR: process.env.XDG_RUNTIME_DIR,
-      QUARROW_FULLSTACK_APP: appExecutable,
-      QUARROW_FULLSTACK_BUS: process.env.DBUS_SESSION_BUS_ADDRESS,
-      QUARROW_FULLSTACK_HOMES: homes,
-    });
-    const session = await driver.newSession(LAUNCHER);
-    const pid = await waitFor('the app to start', () => processesRunning(appExecutable)[0]);
-    await waitFor('the sign-in form', async () => (await readView(session)).signInForm === 'login', { timeoutMs: 30_000 });
-    await session.execute('localStorage.setItem("quarrow-signals-enabled-bots", JSON.stringify(arguments[0]));', [DEMO_BOTS]);
-    await signIn(session, TRADER);
-    await waitFor('the dashboard', async () => (await readView(session)).phase === 'ready', { timeoutMs: 30_000 });
-    await waitFor('the window to fill the screen', async () =>
-      JSON.stringify(await windowGeometry(desktop.display, 'Quarrow')) === JSON.stringify({ x: 0, y: 0, ...SCREEN, viewable: true }));
-    // The workspace at the end of its entrance, with the chart's bars loaded.
-    const chartShown = await waitFor('the chart', async () =>
-      (await dashboardShown(session)) && /^[1-9]/.test((await readDashboard(session)).bars ?? ''), { timeoutMs: 60_000 }).catch(() => false);
-    return {
-      session,
-      pid,
-      chartShown,
-      async stop() {
-        await session.delete().catch(() => {});
-        await stop();
-      },
-    };
+    return await signInDriven(desktop, appEnvironment(desktop, benchApp, homes), stop);
   } catch (error) {
     await stop();
     throw error;
   }
+}
+
+/**
+ * Signs in as `openSignedInDashboard` does, closes the app and starts it again without the driver in
+ * the same home: `{ pid (the host's), stop() }`, once the window fills the screen.
+ */
+export async function openRestoredDashboard(benchApp) {
+  const desktop = await startBenchDesktop({ withBus: false });
+  const homes = mkdtempSync(join(tmpdir(), 'quarrow-bench-homes-'));
+  const stop = async () => {
+    await desktop.stop();
+    rmSync(homes, { recursive: true, force: true });
+  };
+  try {
+    const env = { ...appEnvironment(desktop, benchApp, homes), QUARROW_FULLSTACK_KEEP_HOME: '1' };
+    const driven = await signInDriven(desktop, env, stop);
+    await driven.session.delete();
+    await waitFor('the signed-in app to end', () => processesRunning(env.QUARROW_FULLSTACK_APP).length === 0);
+    startGroup('sh', [LAUNCHER], { env });
+    const pid = await waitFor('the app to start again', () => processesRunning(env.QUARROW_FULLSTACK_APP)[0]);
+    await waitFor('the restored dashboard to fill the screen', async () =>
+      JSON.stringify(await windowGeometry(desktop.display, 'Quarrow')) === JSON.stringify({ x: 0, y: 0, ...SCREEN, viewable: true }),
+    { timeoutMs: 30_000 });
+    return { pid, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+function appEnvironment(desktop, benchApp, homes) {
+  return {
+    ...desktop.env,
+    XDG_RUNTIME_DIR: process.env.XDG_RUNTIME_DIR,
+    QUARROW_FULLSTACK_APP: realpathSync(benchApp),
+    QUARROW_FULLSTACK_BUS: process.env.DBUS_SESSION_BUS_ADDRESS,
+    QUARROW_FULLSTACK_HOMES: homes,
+  };
+}
+
+async function signInDriven(desktop, env, stop) {
+  const appExecutable = env.QUARROW_FULLSTACK_APP;
+  const driver = await startDriver(env);
+  const session = await driver.newSession(LAUNCHER);
+  const pid = await waitFor('the app to start', () => processesRunning(appExecutable)[0]);
+  await waitFor('the sign-in form', async () => (await readView(session)).signInForm === 'login', { timeoutMs: 30_000 });
+  await session.execute('localStorage.setItem("quarrow-signals-enabled-bots", JSON.stringify(arguments[0]));', [DEMO_BOTS]);
+  await signIn(session, TRADER);
+  await waitFor('the dashboard', async () => (await readView(session)).phase === 'ready', { timeoutMs: 30_000 });
+  await waitFor('the window to fill the screen', async () =>
+    JSON.stringify(await windowGeometry(desktop.display, 'Quarrow')) === JSON.stringify({ x: 0, y: 0, ...SCREEN, viewable: true }));
+  // The workspace at the end of its entrance, with the chart's bars loaded.
+  const chartShown = await waitFor('the chart', async () =>
+    (await dashboardShown(session)) && /^[1-9]/.test((await readDashboard(session)).bars ?? ''), { timeoutMs: 60_000 }).catch(() => false);
+  return {
+    session,
+    pid,
+    chartShown,
+    async stop() {
+      await session.delete().catch(() => {});
+      await stop();
+    },
+  };
 }
