@@ -6,7 +6,8 @@
 # (bench/fuzz.sh) when FUZZ_RUNS is set: they take hours. Every program runs on a private Xvfb and
 # D-Bus session and is stopped with everything it started.
 # Figures only; nothing here passes or fails.
-# With SOAK=1, the soak comes last: the app signed in on the dashboard for SOAK_MINUTES (default 120).
+# With SOAK=1, the soak comes last: the app started again from a saved session, without the driver,
+# on the dashboard for SOAK_MINUTES (default 120).
 #   COLD_START_RUNS (default 10), MEMORY_RUNS (default 3), ROUND_TRIP_CALLS (default 10000),
 #   FUZZ_RUNS (executions per fuzz harness; unset: no fuzzing)
 set -euo pipefail
@@ -96,9 +97,9 @@ node bench/chart/run.mjs
 
 if [[ $soak == 1 ]]; then
   echo
-  echo "Soak: signed in on the dashboard for $soak_minutes minutes (release build with automation, demo service)"
+  echo "Soak: the dashboard restored from a saved session, left for $soak_minutes minutes (release build with automation, demo service)"
   tests/support/with-secret-service.sh node bench/soak.mjs build/bench-automation/bench/quarrow_bench_app \
-    build/bench-automation/demo/quarrow-demo-service "$bench_api_url" "$bench_ca" --minutes "$soak_minutes" \
+    build/bench-automation/demo/quarrow-demo-service "$bench_api_url" "$bench_ca" --minutes "$soak_minutes" --restored \
     2> >(grep -v '^dbus-daemon\[' >&2) | grep -v '^SpiRegistry daemon'
 fi
 

@@ -6,10 +6,12 @@
 // descriptors and its threads; at the end, the growth per hour after a warm-up and the highest
 // reading above the warm-up's last, beside the goals. With --restored the app is signed in through
 // the driver once and then started again without it, as a trader's next start (the driver's
-// automation session then plays no part; the notices on screen are not read).
+// automation session then plays no part; the notices on screen are not read). To tell where growth
+// comes from: --drawing <setting> (a name from render_settings.mjs) and --no-alerts (no notices).
 // Figures only; nothing here passes or fails. Run inside tests/support/with-secret-service.sh.
 // Usage: node bench/soak.mjs <quarrow_bench_app built with QUARROW_AUTOMATION for the demo service>
 //        <quarrow-demo-service> <api url> <certificate folder> [--minutes N] [--warm-up-minutes N] [--restored]
+//        [--drawing <setting>] [--no-alerts]
 
 import { readdirSync, readFileSync } from 'node:fs';
 import { parseArgs } from 'node:util';
@@ -18,6 +20,7 @@ import { startDemoService } from '../tests/fullstack/demo_service.mjs';
 import { pathsOf } from '../tests/fullstack/stack.mjs';
 import { openRestoredDashboard, openSignedInDashboard } from './dashboard/signed_in_dashboard.mjs';
 import { processTree, treeMemory } from './process_memory.mjs';
+import { RENDER_SETTINGS } from './render_settings.mjs';
 import { growthPerHour } from './soak_growth.mjs';
 
 const { values: options, positionals } = parseArgs({
@@ -26,14 +29,18 @@ const { values: options, positionals } = parseArgs({
     minutes: { type: 'string', default: '120' },
     'warm-up-minutes': { type: 'string', default: '30' },
     restored: { type: 'boolean', default: false },
+    drawing: { type: 'string', default: 'default' },
+    'no-alerts': { type: 'boolean', default: false },
   },
 });
 const [benchApp, serviceBinary, apiUrl, certificateFolder] = positionals;
 const minutes = Number(options.minutes);
 const warmUpMinutes = Number(options['warm-up-minutes']);
-if (!certificateFolder || !(minutes > warmUpMinutes) || !(warmUpMinutes >= 0)) {
+const drawing = RENDER_SETTINGS.find(({ name }) => name === options.drawing);
+if (!certificateFolder || !(minutes > warmUpMinutes) || !(warmUpMinutes >= 0) || !drawing) {
   console.error('usage: node bench/soak.mjs <quarrow_bench_app> <quarrow-demo-service> <api url> <certificate folder> ' +
-    '[--minutes N (default 120)] [--warm-up-minutes N (default 30, fewer than the minutes)] [--restored]');
+    '[--minutes N (default 120)] [--warm-up-minutes N (default 30, fewer than the minutes)] [--restored] ' +
+    `[--drawing ${RENDER_SETTINGS.map(({ name }) => `'${name}'`).join('|')} (default 'default')] [--no-alerts]`);
   process.exit(2);
 }
 if (process.env.QUARROW_TEST_SECRET_SERVICE !== '1') {
@@ -83,7 +90,8 @@ function printSample(reading, log, notices) {
 }
 
 async function soak(service) {
-  const app = options.restored ? await openRestoredDashboard(benchApp) : await openSignedInDashboard(benchApp);
+  const open = options.restored ? openRestoredDashboard : openSignedInDashboard;
+  const app = await open(benchApp, { appEnv: drawing.appEnv, alerts: !options['no-alerts'] });
   const readings = [];
   try {
     if (app.chartShown === false) console.log('  (the bots screen did not show its chart: the figures are of a dashboard without one)');

@@ -4,6 +4,8 @@
 // sign-in, as a choice made earlier on the device). Run inside tests/support/with-secret-service.sh:
 // signing in saves the session. `openRestoredDashboard` then starts the app again without the driver,
 // as a trader's next start: the saved session and the alerts choice bring back the same dashboard.
+// Both take `{ appEnv, alerts }`: variables added to the app's environment (a drawing setting from
+// render_settings.mjs) and whether the alerts are switched on (default true).
 
 import { mkdtempSync, realpathSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -24,7 +26,7 @@ const LAUNCHER = new URL('../../tests/fullstack/app-on-test-bus.sh', import.meta
  * Starts `benchApp` and signs in: `{ session, pid (the host's), chartShown, stop() }`. `stop` closes
  * the app and ends everything started here.
  */
-export async function openSignedInDashboard(benchApp) {
+export async function openSignedInDashboard(benchApp, { appEnv = {}, alerts = true } = {}) {
   const desktop = await startBenchDesktop({ withBus: false });
   const homes = mkdtempSync(join(tmpdir(), 'quarrow-bench-homes-'));
   const stop = async () => {
@@ -32,7 +34,7 @@ export async function openSignedInDashboard(benchApp) {
     rmSync(homes, { recursive: true, force: true });
   };
   try {
-    return await signInDriven(desktop, appEnvironment(desktop, benchApp, homes), stop);
+    return await signInDriven(desktop, { ...appEnvironment(desktop, benchApp, homes), ...appEnv }, alerts, stop);
   } catch (error) {
     await stop();
     throw error;
@@ -43,7 +45,7 @@ export async function openSignedInDashboard(benchApp) {
  * Signs in as `openSignedInDashboard` does, closes the app and starts it again without the driver in
  * the same home: `{ pid (the host's), stop() }`, once the window fills the screen.
  */
-export async function openRestoredDashboard(benchApp) {
+export async function openRestoredDashboard(benchApp, { appEnv = {}, alerts = true } = {}) {
   const desktop = await startBenchDesktop({ withBus: false });
   const homes = mkdtempSync(join(tmpdir(), 'quarrow-bench-homes-'));
   const stop = async () => {
@@ -51,8 +53,8 @@ export async function openRestoredDashboard(benchApp) {
     rmSync(homes, { recursive: true, force: true });
   };
   try {
-    const env = { ...appEnvironment(desktop, benchApp, homes), QUARROW_FULLSTACK_KEEP_HOME: '1' };
-    const driven = await signInDriven(desktop, env, stop);
+    const env = { ...appEnvironment(desktop, benchApp, homes), ...appEnv, QUARROW_FULLSTACK_KEEP_HOME: '1' };
+    const driven = await signInDriven(desktop, env, alerts, stop);
     await driven.session.delete();
     await waitFor('the signed-in app to end', () => processesRunning(env.QUARROW_FULLSTACK_APP).length === 0);
     startGroup('sh', [LAUNCHER], { env });
@@ -77,13 +79,13 @@ function appEnvironment(desktop, benchApp, homes) {
   };
 }
 
-async function signInDriven(desktop, env, stop) {
+async function signInDriven(desktop, env, alerts, stop) {
   const appExecutable = env.QUARROW_FULLSTACK_APP;
   const driver = await startDriver(env);
   const session = await driver.newSession(LAUNCHER);
   const pid = await waitFor('the app to start', () => processesRunning(appExecutable)[0]);
   await waitFor('the sign-in form', async () => (await readView(session)).signInForm === 'login', { timeoutMs: 30_000 });
-  await session.execute('localStorage.setItem("quarrow-signals-enabled-bots", JSON.stringify(arguments[0]));', [DEMO_BOTS]);
+  if (alerts) await session.execute('localStorage.setItem("quarrow-signals-enabled-bots", JSON.stringify(arguments[0]));', [DEMO_BOTS]);
   await signIn(session, TRADER);
   await waitFor('the dashboard', async () => (await readView(session)).phase === 'ready', { timeoutMs: 30_000 });
   await waitFor('the window to fill the screen', async () =>
