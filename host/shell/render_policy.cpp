@@ -10,6 +10,10 @@ namespace quarrow {
 namespace {
 
 constexpr char kCpuPaintingVariable[] = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+// Otherwise canvases are drawn with Skia's GL backend even when pages are painted with the CPU:
+// on emulated GL each canvas's textures and the backend's resource cache sit in the web process's
+// memory, and that cache is touched from the page's thread and the compositor's.
+constexpr char kAcceleratedCanvasFeature[] = "CanvasUsesAcceleratedDrawing";
 
 }  // namespace
 
@@ -27,9 +31,22 @@ bool software_gl_renderer() {
   return extensions != nullptr && std::strstr(extensions, "EGL_MESA_device_software") != nullptr;
 }
 
-void prefer_cpu_painting_on_software_gl() {
-  if (g_getenv(kCpuPaintingVariable) != nullptr) return;
-  if (software_gl_renderer()) g_setenv(kCpuPaintingVariable, "1", TRUE);
+RenderPolicy choose_render_policy() {
+  if (g_getenv(kCpuPaintingVariable) != nullptr || !software_gl_renderer()) return {};
+  g_setenv(kCpuPaintingVariable, "1", TRUE);
+  return {.canvases_on_cpu = true};
+}
+
+void apply_render_policy(const RenderPolicy& policy, WebKitSettings* settings) {
+  if (!policy.canvases_on_cpu) return;
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (std::strcmp(webkit_feature_get_identifier(feature), kAcceleratedCanvasFeature) == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
 }
 
 }  // namespace quarrow

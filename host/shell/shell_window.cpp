@@ -124,8 +124,9 @@ WebKitWebContext* create_web_context() {
   return context;
 }
 
-WebKitSettings* create_settings() {
+WebKitSettings* create_settings(const RenderPolicy& render_policy) {
   WebKitSettings* settings = webkit_settings_new();
+  apply_render_policy(render_policy, settings);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 #ifdef QUARROW_DEVELOPER_TOOLS
@@ -203,7 +204,7 @@ Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner, Ev
   g_set_prgname(app_id.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return failed("cannot open the display");
   gdk_set_program_class(app_id.c_str());
-  prefer_cpu_painting_on_software_gl();
+  const RenderPolicy render_policy = choose_render_policy();
   std::optional<std::string> token = random_bridge_token();
   if (!token) return failed("no random source for the bridge");
 
@@ -226,7 +227,7 @@ Result<ShellExit> run_shell(const CommandTable& commands, TaskRunner& runner, Ev
   webkit_user_content_manager_add_script(content, user_script);
   webkit_user_script_unref(user_script);
 
-  WebKitSettings* settings = create_settings();
+  WebKitSettings* settings = create_settings(render_policy);
   bool automation = false;
 #ifdef QUARROW_AUTOMATION
   automation = true;
