@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,12 +236,16 @@ TEST_F(UpdaterTest, InstallsNothingWithoutTheIdentityOfTheFileItStartedFrom) {
 
 TEST_F(UpdaterTest, ChecksOnlyAnHttpsFeed) {
   httplib::Server plain;
-  plain.Get("/feed", [this](const httplib::Request&, httplib::Response& response) {
+  std::atomic<int> feeds_served = 0;
+  plain.Get("/feed", [this, &feeds_served](const httplib::Request&, httplib::Response& response) {
     std::lock_guard lock(mutex_);
     response.set_content(feed_, "application/json");
+    ++feeds_served;
   });
   const int port = plain.bind_to_any_port("127.0.0.1");
   std::thread listener([&plain] { plain.listen_after_bind(); });
+  // A stop before the listening starts would be lost and leave the listener running.
+  while (!plain.is_running()) std::this_thread::yield();
   publish("0.2.9", release_program(answering("0.2.9")), signed_as("0.2.9"));
   Updater updater = make_updater([port](UpdaterSettings& settings) {
     settings.feed_url = "http://127.0.0.1:" + std::to_string(port) + "/feed";
@@ -249,6 +254,7 @@ TEST_F(UpdaterTest, ChecksOnlyAnHttpsFeed) {
   plain.stop();
   listener.join();
   EXPECT_EQ(checked ? "<a release>" : checked.error(), "Could not check for updates: the feed URL is not an https URL");
+  EXPECT_EQ(feeds_served, 0);
 }
 
 TEST_F(UpdaterTest, ADownloadBelowTheSpeedFloorFails) {
