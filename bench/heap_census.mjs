@@ -9,6 +9,7 @@
 // Usage: node --experimental-websocket bench/heap_census.mjs <quarrow_bench_app built with QUARROW_AUTOMATION
 //        for the demo service> <quarrow-demo-service> <api url> <certificate folder>
 //        [--minutes N (default 30)] [--every N (default 5)] [--warm-up-minutes N (default 5)]
+//        [--inspector-port N (default 47446)]
 
 import { parseArgs } from 'node:util';
 import { startDemoService } from '../tests/fullstack/demo_service.mjs';
@@ -22,6 +23,7 @@ const { values: options, positionals } = parseArgs({
     minutes: { type: 'string', default: '30' },
     every: { type: 'string', default: '5' },
     'warm-up-minutes': { type: 'string', default: '5' },
+    'inspector-port': { type: 'string', default: '47446' },
   },
 });
 const [benchApp, serviceBinary, apiUrl, certificateFolder] = positionals;
@@ -30,7 +32,7 @@ const every = Number(options.every);
 const warmUpMinutes = Number(options['warm-up-minutes']);
 if (!certificateFolder || !(every > 0) || !(minutes > warmUpMinutes) || !(warmUpMinutes >= 0)) {
   console.error('usage: node --experimental-websocket bench/heap_census.mjs <quarrow_bench_app> <quarrow-demo-service> ' +
-    '<api url> <certificate folder> [--minutes N] [--every N] [--warm-up-minutes N (fewer than the minutes)]');
+    '<api url> <certificate folder> [--minutes N] [--every N] [--warm-up-minutes N (fewer than the minutes)] [--inspector-port N]');
   process.exit(2);
 }
 if (process.env.QUARROW_TEST_SECRET_SERVICE !== '1' || typeof WebSocket !== 'function') {
@@ -38,7 +40,7 @@ if (process.env.QUARROW_TEST_SECRET_SERVICE !== '1' || typeof WebSocket !== 'fun
   process.exit(2);
 }
 
-const INSPECTOR_PORT = 47446;
+const INSPECTOR_PORT = Number(options['inspector-port']);
 const ACCESS_TOKEN_LIFETIME_SECONDS = 300;
 const PATHS_SHOWN = { classes: 4, objectsPerClass: 2 };
 const MB = 1024 * 1024;
