@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine (the 64-bit loader) in a private Wine prefix, without a display:
-# nothing is downloaded, asked or shown. The prefix is made on first use. With --xvfb the program
+# nothing is downloaded, asked or shown; its exit status is the program's. The prefix is made on first use. With --xvfb the program
 # gets a display of its own (Xvfb), which Wine needs for windows and message boxes; the prefix's
 # Wine processes end with it.
 # Usage: wine.sh [--xvfb] <Wine prefix> <program.exe> [arguments...]
@@ -35,4 +35,18 @@ if $on_xvfb; then
   flock 9
   exec xvfb-run -a sh -c 'status=0; wine "$@" || status=$?; wineserver -k 2>/dev/null; exit $status' wine-on-xvfb "$@"
 fi
-exec wine "$@"
+# The prefix's server ends a few seconds after its last program. A program that starts just then
+# cannot connect, says so and ends before it runs: it waits for that server to end and starts again.
+# Its error output is passed on once it has ended.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+for _ in 1 2 3; do
+  status=0
+  wine "$@" 2>"$errors" || status=$?
+  if ((status == 0)) || ! grep -q 'a wine server seems to be running, but I cannot connect to it' "$errors"; then
+    break
+  fi
+  wineserver -w 2>/dev/null || true
+done
+cat "$errors" >&2
+exit $status
