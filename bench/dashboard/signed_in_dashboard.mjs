@@ -26,26 +26,33 @@ const LAUNCHER = new URL('../../tests/fullstack/app-on-test-bus.sh', import.meta
  * Starts `benchApp` and signs in: `{ session, pid (the host's), chartShown, stop() }`. `stop` closes
  * the app and ends everything started here.
  */
-export async function openSignedInDashboard(benchApp, { appEnv = {}, alerts = true } = {}) {
-  const desktop = await startBenchDesktop({ withBus: false });
-  const homes = mkdtempSync(join(tmpdir(), 'quarrow-bench-homes-'));
-  const stop = async () => {
-    await desktop.stop();
-    rmSync(homes, { recursive: true, force: true });
-  };
-  try {
-    return await signInDriven(desktop, { ...appEnvironment(desktop, benchApp, homes), ...appEnv }, alerts, stop);
-  } catch (error) {
-    await stop();
-    throw error;
-  }
+export function openSignedInDashboard(benchApp, { appEnv = {}, alerts = true } = {}) {
+  return onFreshDesktop((desktop, homes, stop) =>
+    signInDriven(desktop, { ...appEnvironment(desktop, benchApp, homes), ...appEnv }, alerts, stop));
 }
 
 /**
  * Signs in as `openSignedInDashboard` does, closes the app and starts it again without the driver in
  * the same home: `{ pid (the host's), stop() }`, once the window fills the screen.
  */
-export async function openRestoredDashboard(benchApp, { appEnv = {}, alerts = true } = {}) {
+export function openRestoredDashboard(benchApp, { appEnv = {}, alerts = true } = {}) {
+  return onFreshDesktop(async (desktop, homes, stop) => {
+    const env = { ...appEnvironment(desktop, benchApp, homes), ...appEnv, QUARROW_FULLSTACK_KEEP_HOME: '1' };
+    const driven = await signInDriven(desktop, env, alerts, stop);
+    await driven.session.delete();
+    await waitFor('the signed-in app to end', () => processesRunning(env.QUARROW_FULLSTACK_APP).length === 0);
+    startGroup('sh', [LAUNCHER], { env });
+    const pid = await waitFor('the app to start again', () => processesRunning(env.QUARROW_FULLSTACK_APP)[0]);
+    await waitFor('the restored dashboard to fill the screen', () => fillsTheScreen(desktop), { timeoutMs: 30_000 });
+    return { pid, stop };
+  });
+}
+
+/**
+ * `open(desktop, homes, stop)` on a fresh bench desktop with a folder for the app's homes; `stop`
+ * ends both, and is called here if `open` fails.
+ */
+async function onFreshDesktop(open) {
   const desktop = await startBenchDesktop({ withBus: false });
   const homes = mkdtempSync(join(tmpdir(), 'quarrow-bench-homes-'));
   const stop = async () => {
@@ -53,20 +60,16 @@ export async function openRestoredDashboard(benchApp, { appEnv = {}, alerts = tr
     rmSync(homes, { recursive: true, force: true });
   };
   try {
-    const env = { ...appEnvironment(desktop, benchApp, homes), ...appEnv, QUARROW_FULLSTACK_KEEP_HOME: '1' };
-    const driven = await signInDriven(desktop, env, alerts, stop);
-    await driven.session.delete();
-    await waitFor('the signed-in app to end', () => processesRunning(env.QUARROW_FULLSTACK_APP).length === 0);
-    startGroup('sh', [LAUNCHER], { env });
-    const pid = await waitFor('the app to start again', () => processesRunning(env.QUARROW_FULLSTACK_APP)[0]);
-    await waitFor('the restored dashboard to fill the screen', async () =>
-      JSON.stringify(await windowGeometry(desktop.display, 'Quarrow')) === JSON.stringify({ x: 0, y: 0, ...SCREEN, viewable: true }),
-    { timeoutMs: 30_000 });
-    return { pid, stop };
+    return await open(desktop, homes, stop);
   } catch (error) {
     await stop();
     throw error;
   }
+}
+
+async function fillsTheScreen(desktop) {
+  const geometry = await windowGeometry(desktop.display, 'Quarrow');
+  return JSON.stringify(geometry) === JSON.stringify({ x: 0, y: 0, ...SCREEN, viewable: true });
 }
 
 function appEnvironment(desktop, benchApp, homes) {
@@ -88,8 +91,7 @@ async function signInDriven(desktop, env, alerts, stop) {
   if (alerts) await session.execute('localStorage.setItem("quarrow-signals-enabled-bots", JSON.stringify(arguments[0]));', [DEMO_BOTS]);
   await signIn(session, TRADER);
   await waitFor('the dashboard', async () => (await readView(session)).phase === 'ready', { timeoutMs: 30_000 });
-  await waitFor('the window to fill the screen', async () =>
-    JSON.stringify(await windowGeometry(desktop.display, 'Quarrow')) === JSON.stringify({ x: 0, y: 0, ...SCREEN, viewable: true }));
+  await waitFor('the window to fill the screen', () => fillsTheScreen(desktop));
   // The workspace at the end of its entrance, with the chart's bars loaded.
   const chartShown = await waitFor('the chart', async () =>
     (await dashboardShown(session)) && /^[1-9]/.test((await readDashboard(session)).bars ?? ''), { timeoutMs: 60_000 }).catch(() => false);

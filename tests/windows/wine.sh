@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine (the 64-bit loader) in a private Wine prefix, without a display:
-# nothing is downloaded, asked or shown; its exit status is the program's. The prefix is made on first use. With --xvfb the program
-# gets a display of its own (Xvfb), which Wine needs for windows and message boxes; the prefix's
-# Wine processes end with it.
+# nothing is downloaded, asked or shown; its exit status is the program's. The prefix is made on
+# first use. With --xvfb the program gets a display of its own (Xvfb), which Wine needs for windows
+# and message boxes; the prefix's Wine processes end with it.
 # Usage: wine.sh [--xvfb] <Wine prefix> <program.exe> [arguments...]
 set -euo pipefail
 on_xvfb=false
